@@ -1,0 +1,59 @@
+// The text console the panel draws on and reads from: a 25 x 80 model screen with a cursor,
+// a print area and current colours, written by the PC's wrap, line-end and line-fit rules,
+// and the keyboard, pause, command and end-of-program services over a Platform.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/key_event.hpp"
+#include "console/run_time_error.hpp"
+#include "console/screen.hpp"
+#include "platform/platform.hpp"
+
+namespace kalvor {
+
+class TextConsole {
+ public:
+  explicit TextConsole(Platform& platform);
+
+  // Texts are code page 437 bytes. Arguments out of range raise "Illegal function call".
+  void SetPrintArea(int topRow, int bottomRow);
+  void ClearScreen();
+  void SetColours(std::optional<int> foreground, std::optional<int> background);
+  void MoveCursor(int row, int column);
+  void WriteText(std::string_view text, bool lineEnd);
+  void WriteField(std::string_view maskedText, bool lineEnd);
+  int CursorColumn() const;
+
+  void Pause(int seconds);
+  KeyEvent ReadKey();
+  void RunCommand(std::string_view commandLine);
+  [[noreturn]] void EndProgram();
+
+  // The report of a failure while no recovery is armed; ends the program with status 255.
+  [[noreturn]] void ReportUnrecoveredFailure(const RunTimeError& failure);
+
+  const Screen& ModelScreen() const { return screen_; }
+  Attribute CurrentColours() const { return colours_; }
+  int PrintAreaTop() const { return top_; }
+  int PrintAreaBottom() const { return bottom_; }
+
+  // The number of ticks of the PC clock (18.2 a second) that a pause of `seconds` lasts.
+  static int PauseTicks(int seconds);
+
+ private:
+  void PutCharacter(unsigned char code);
+  void LineEnd();
+  void ScrollPrintArea();
+  void BlankRow(int row);
+
+  Platform& platform_;
+  Screen screen_;
+  Attribute colours_ = Attribute::Of(7, 0);
+  int top_ = 1;
+  int bottom_ = 24;
+};
+
+}  // namespace kalvor

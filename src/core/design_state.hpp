@@ -1,0 +1,66 @@
+// The state the whole program works on: the six editable design values with the selected
+// item, the five values that persist in the parameter file, and the screen cell of each item.
+#pragma once
+
+#include <array>
+#include <cmath>
+
+namespace kalvor {
+
+// The items of the design, numbered as the panel numbers them.
+enum class Item : int { CoilLength = 1, Turns, FormerDiameter, CapMin, CapMax, InductanceEntry };
+
+inline constexpr int kItemCount = 6;
+inline constexpr int kSavedCount = 5;
+
+// The five persistent values, in the order CoilLength, Turns, FormerDiameter, CapMin, CapMax.
+struct SavedParams {
+  std::array<float, kSavedCount> Values{};
+
+  float& operator[](Item item) { return Values[static_cast<std::size_t>(item) - 1]; }
+  float operator[](Item item) const { return Values[static_cast<std::size_t>(item) - 1]; }
+  friend bool operator==(const SavedParams&, const SavedParams&) = default;
+};
+
+inline constexpr SavedParams kDefaultParams{{300.0f, 30.0f, 300.0f, 10.0f, 10.0f}};
+
+struct DesignState {
+  std::array<float, kItemCount> Items{};  // CoilLength mm, Turns, FormerDiameter mm,
+                                          // CapMin pF, CapMax pF, InductanceEntry uH
+  float Selection = 3.0f;                 // the item under the cursor, 1 to 6
+  bool FixedSpacing = false;              // CoilLength follows Turns x PitchRatio
+  float PitchRatio = 0.0f;                // mm of winding length per turn
+  SavedParams Saved;                      // refreshed from Items by every calculation
+
+  float& operator[](Item item) { return Items[static_cast<std::size_t>(item) - 1]; }
+  float operator[](Item item) const { return Items[static_cast<std::size_t>(item) - 1]; }
+
+  float& CoilLength() { return (*this)[Item::CoilLength]; }
+  float& Turns() { return (*this)[Item::Turns]; }
+  float& FormerDiameter() { return (*this)[Item::FormerDiameter]; }
+  float& CapMin() { return (*this)[Item::CapMin]; }
+  float& CapMax() { return (*this)[Item::CapMax]; }
+  float& InductanceEntry() { return (*this)[Item::InductanceEntry]; }
+  float CoilLength() const { return (*this)[Item::CoilLength]; }
+  float Turns() const { return (*this)[Item::Turns]; }
+  float FormerDiameter() const { return (*this)[Item::FormerDiameter]; }
+  float CapMin() const { return (*this)[Item::CapMin]; }
+  float CapMax() const { return (*this)[Item::CapMax]; }
+  float InductanceEntry() const { return (*this)[Item::InductanceEntry]; }
+};
+
+// The screen cell of each item's value field.
+struct FieldCell {
+  float Row;
+  float Column;
+};
+inline constexpr std::array<FieldCell, kItemCount> kFieldTable = {{
+    {6, 53}, {8, 53}, {11, 53}, {15, 53}, {16, 53}, {18, 54}}};
+
+inline const FieldCell& FieldOf(Item item) { return kFieldTable[static_cast<std::size_t>(item) - 1]; }
+
+// A single-precision value used as a row, column, colour or index: nearest whole number,
+// halves to the even neighbour.
+inline int ToWhole(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+}  // namespace kalvor

@@ -1,0 +1,33 @@
+// Checked arithmetic of the calculations: intermediates in double precision, every stored
+// result rounded to single precision, and each fault raised as the run-time failure of its
+// cause before anything later runs. Operands are checked explicitly, never by the FPU flags.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "console/run_time_error.hpp"
+
+namespace kalvor {
+
+// Rounds to single precision; a result outside the single range (or not a number) is a fault.
+inline float Store(double value) {
+  if (std::isnan(value)) throw RunTimeError(failure::kIllegalFunctionCall);
+  const float stored = static_cast<float>(value);
+  if (std::isinf(stored)) throw RunTimeError(failure::kOverflow);
+  return stored;
+}
+
+inline double Divide(double dividend, double divisor) {
+  if (divisor == 0.0) throw RunTimeError(failure::kDivisionByZero);
+  const double quotient = dividend / divisor;
+  if (std::isinf(quotient)) throw RunTimeError(failure::kOverflow);
+  return quotient;
+}
+
+inline double SquareRoot(double value) {
+  if (value < 0.0 || std::isnan(value)) throw RunTimeError(failure::kIllegalFunctionCall);
+  return std::sqrt(value);
+}
+
+}  // namespace kalvor

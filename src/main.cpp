@@ -1,0 +1,48 @@
+// kalvor2: the entry point. Takes over the terminal and runs the panel.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "panel/main_loop.hpp"
+#include "platform/terminal/terminal_platform.hpp"
+
+namespace {
+
+constexpr const char* kUsage = "usage: kalvor2 [--help | --version]";
+
+int PrintHelp() {
+  std::printf(
+      "%s\n\n"
+      "KALVOR-2: calculator for single-layer air-core coils, full screen in the terminal.\n"
+      "Keys: Up/Down select a value; +/- small step; PgDn/PgUp large step up/down;\n"
+      "Left/Right half step (turns, diameter); Q or D recompute; F fixed spacing;\n"
+      "M save to PARAM.DAT; H notes; Esc quit.\n",
+      kUsage);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return PrintHelp();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("kalvor2 %s\n", KALVOR_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+
+  std::string error;
+  auto platform = kalvor::TerminalPlatform::Open(error);
+  if (!platform) {
+    std::fprintf(stderr, "kalvor2: %s\n", error.c_str());
+    return 1;
+  }
+  kalvor::Program program(*platform);
+  const int status = program.Run();
+  platform->Restore();
+  if (program.FailureReport()) std::fprintf(stderr, "%s\n", program.FailureReport()->c_str());
+  return status;
+}

@@ -1,0 +1,21 @@
+// What the panel works on for the whole run: the console it draws on, the design, and the
+// flags that outlive a full redraw.
+#pragma once
+
+#include "console/text_console.hpp"
+#include "core/design_state.hpp"
+#include "core/param_file.hpp"
+
+namespace kalvor {
+
+struct PanelState {
+  explicit PanelState(TextConsole& console) : Console(console) {}
+
+  TextConsole& Console;
+  DesignState Design;
+  ParamChannel Params;
+  bool SplashShown = false;        // set once the splash has been shown; never cleared
+  bool AccuracyLineShown = false;  // the accuracy line of row 22 (N); kept across redraws
+};
+
+}  // namespace kalvor

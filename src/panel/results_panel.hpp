@@ -1,0 +1,13 @@
+// The results of the panel: UpdateResults recomputes the design and ShowResults writes every
+// result at its place, with its mask, unit text and colours.
+#pragma once
+
+#include "core/coil_calc.hpp"
+#include "panel/panel_state.hpp"
+
+namespace kalvor {
+
+void UpdateResults(PanelState& panel);
+void ShowResults(TextConsole& console, const CoilResults& results, const DesignState& design);
+
+}  // namespace kalvor

@@ -1,0 +1,67 @@
+// A platform for tests and benchmarks: key presses from a script on a virtual clock, frames
+// kept instead of drawn, command lines recorded instead of run.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace kalvor {
+
+// Raised when the program waits for a key and the script has none left: the scripted run ends.
+struct ScriptExhausted {};
+
+class ScriptedPlatform final : public Platform {
+ public:
+  using Clock = std::chrono::microseconds;
+
+  // A key press typed ahead: it is waiting before the program next blocks.
+  void TypeKey(KeyEvent key);
+  void TypeKeys(std::initializer_list<KeyEvent> keys);
+  // A key press that arrives `after` the program next starts to wait (during a pause, say).
+  void PressKeyLater(KeyEvent key, Clock after);
+  // A bare Shift, Ctrl or Alt press: it ends a pause and gives no KeyEvent.
+  void PressModifierLater(Clock after);
+
+  void Present(const Screen& screen) override;
+  KeyEvent ReadKey() override;
+  bool WaitForKeyPress(std::optional<Clock> timeout) override;
+  void DiscardTypeAhead() override;
+  CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
+  bool VerifyExecutable() override { return executableSealed_; }
+
+  // What a command run does (by default it runs and changes nothing).
+  void SetCommandAction(std::function<CommandOutcome(std::string_view)> action) {
+    commandAction_ = std::move(action);
+  }
+  void SetExecutableSealed(bool sealed) { executableSealed_ = sealed; }
+
+  Clock Now() const { return now_; }
+  const Screen& LastFrame() const { return lastFrame_; }
+  std::size_t FramesPresented() const { return framesPresented_; }
+  const std::vector<std::string>& CommandsRun() const { return commandsRun_; }
+  std::size_t KeysWaiting() const { return inputs_.size(); }
+
+ private:
+  struct Input {
+    Clock At;          // virtual time at which the press happens
+    bool Modifier;     // a bare modifier: no KeyEvent
+    KeyEvent Key;
+    bool Relative;     // At counts from the next wait, not yet fixed
+  };
+  void FixRelativeTimes();
+
+  std::deque<Input> inputs_;
+  Clock now_{0};
+  Screen lastFrame_;
+  std::size_t framesPresented_ = 0;
+  std::vector<std::string> commandsRun_;
+  std::function<CommandOutcome(std::string_view)> commandAction_;
+  bool executableSealed_ = true;
+};
+
+}  // namespace kalvor
