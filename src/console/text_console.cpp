@@ -158,14 +158,29 @@ void TextConsole::EndProgram() {
   throw ProgramEnd{0};
 }
 
-void TextConsole::ReportUnrecoveredFailure(const RunTimeError& failure) {
+namespace {
+
+// The location of the failing step, as two groups of four hexadecimal digits.
+std::string Address(const RunTimeError& failure) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", (failure.Location() >> 16) & 0xFFFFu,
                 failure.Location() & 0xFFFFu);
+  return address;
+}
+
+}  // namespace
+
+std::string FailureReportLine(const RunTimeError& failure) {
+  return std::string(failure.Message()) + " in module KALVOR-2 at address " + Address(failure);
+}
+
+void TextConsole::ReportUnrecoveredFailure(const RunTimeError& failure) {
+  const std::string address = Address(failure);
   LineEnd();
-  for (const std::string_view item :
-       {failure.Message(), std::string_view(" in "), std::string_view("module "),
-        std::string_view("KALVOR-2"), std::string_view(" at address "), std::string_view(address)}) {
+  // Each item is placed on its own by the line-fit rule, as it comes.
+  for (const std::string_view item : {failure.Message(), std::string_view(" in "), std::string_view("module "),
+                                      std::string_view("KALVOR-2"), std::string_view(" at address "),
+                                      std::string_view(address)}) {
     WriteText(item, false);
   }
   LineEnd();

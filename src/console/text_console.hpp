@@ -14,6 +14,10 @@
 
 namespace kalvor {
 
+// The message line of the report of an unrecovered failure:
+// "<message> in module KALVOR-2 at address SSSS:OOOO".
+std::string FailureReportLine(const RunTimeError& failure);
+
 class TextConsole {
  public:
   explicit TextConsole(Platform& platform);

@@ -84,7 +84,7 @@ void Program::StartUp() {
   console_.ClearScreen();
   if (!platform_.VerifyExecutable()) {
     const RunTimeError failure(failure::kIntegrityCheckFailed, kSelfCheckLocation);
-    failureReport_ = std::string(failure.Message());
+    failureReport_ = FailureReportLine(failure);
     console_.ReportUnrecoveredFailure(failure);
   }
   // From here on every run-time failure ends in the recovery below.
