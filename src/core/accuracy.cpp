@@ -1,0 +1,60 @@
+#include "core/accuracy.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace kalvor {
+namespace {
+
+std::optional<double> Finite(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> NagaokaCoefficient(double diameter, double length) {
+  if (!(diameter > 0.0) || !(length > 0.0)) return std::nullopt;
+  const double hypotenuse = std::hypot(diameter, length);
+  const double k = diameter / hypotenuse;      // modulus
+  const double kPrime = length / hypotenuse;   // complementary modulus
+  if (!(k > 0.0) || !(k < 1.0) || !(kPrime > 0.0)) {
+    // A vanishingly short or long coil: the limits 0 and 1.
+    return kPrime > 0.0 ? std::optional<double>(1.0) : std::nullopt;
+  }
+  const double bigK = std::comp_ellint_1(k);
+  const double bigE = std::comp_ellint_2(k);
+  const double coefficient =
+      4.0 / (3.0 * std::numbers::pi * kPrime) * ((kPrime * kPrime) / (k * k) * (bigK - bigE) + bigE - k);
+  return Finite(coefficient);
+}
+
+std::optional<double> MedhurstCapacitance(double diameter, double length) {
+  if (!(diameter > 0.0) || !(length > 0.0)) return std::nullopt;
+  // Medhurst's fit, C = H x D with D in cm and C in pF, for l/D from about 0.1 to 50.
+  const double ratio = length / diameter;
+  const double h = 0.1126 * ratio + 0.08 + 0.27 / std::sqrt(ratio);
+  return Finite(h * diameter / 10.0);
+}
+
+AccuracyFigures ComputeAccuracy(const DesignState& design, float panelInductance) {
+  AccuracyFigures figures;
+  const double length = design.CoilLength();
+  const double diameter = design.FormerDiameter();
+  const double turns = design.Turns();
+  const std::optional<double> nagaoka = NagaokaCoefficient(diameter, length);
+  if (!nagaoka || !(turns > 0.0)) return figures;
+
+  const double inductance = std::numbers::pi * std::numbers::pi * 1e-4 * diameter * diameter * turns * turns *
+                            *nagaoka / length;
+  figures.CurrentSheetInductance = Finite(inductance);
+  if (!figures.CurrentSheetInductance || !(inductance > 0.0)) return figures;
+
+  figures.WheelerDeviation = Finite((static_cast<double>(panelInductance) - inductance) / inductance * 100.0);
+  if (const std::optional<double> capacitance = MedhurstCapacitance(diameter, length)) {
+    figures.SelfResonance = Finite(1e3 / (2.0 * std::numbers::pi * std::sqrt(inductance * *capacitance)));
+  }
+  return figures;
+}
+
+}  // namespace kalvor

@@ -1,0 +1,60 @@
+#include "core/accuracy.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kalvor {
+namespace {
+
+TEST(NagaokaCoefficient, MatchesTheTabulatedValues) {
+  EXPECT_NEAR(*NagaokaCoefficient(100.0, 100.0), 0.688423, 5e-7) << "l/D 1";
+  EXPECT_NEAR(*NagaokaCoefficient(100.0, 10.0), 0.203324, 5e-7) << "l/D 0.1";
+  EXPECT_NEAR(*NagaokaCoefficient(1.0, 1e4), 1.0, 1e-4) << "a very long coil tends to 1";
+  EXPECT_LT(*NagaokaCoefficient(1.0, 100.0), 1.0);
+}
+
+TEST(NagaokaCoefficient, IsAbsentForAGeometryThatHasNone) {
+  EXPECT_FALSE(NagaokaCoefficient(0.0, 10.0));
+  EXPECT_FALSE(NagaokaCoefficient(10.0, 0.0));
+  EXPECT_FALSE(NagaokaCoefficient(-10.0, 10.0));
+}
+
+DesignState Design(float length, float turns, float diameter) {
+  DesignState design;
+  design.CoilLength() = length;
+  design.Turns() = turns;
+  design.FormerDiameter() = diameter;
+  return design;
+}
+
+TEST(ComputeAccuracy, DefaultCoil) {
+  // 300 mm long, 300 mm across, 30 turns: pi^2 1e-4 D^2 N^2 kN / l with kN(1) = 0.688423.
+  const double expected = 9.8696044010893586 * 1e-4 * 300 * 300 * 30 * 30 * 0.688423 / 300;
+  const AccuracyFigures figures = ComputeAccuracy(Design(300, 30, 300), 186.20691f);
+  ASSERT_TRUE(figures.CurrentSheetInductance);
+  EXPECT_NEAR(*figures.CurrentSheetInductance, expected, 1e-3);
+  EXPECT_NEAR(*figures.WheelerDeviation, (186.20691 / expected - 1) * 100, 1e-4) << "Wheeler +1.5 %";
+  // Medhurst: H = 0.1126 + 0.08 + 0.27 = 0.4626 pF per cm of diameter, over 30 cm.
+  EXPECT_NEAR(*MedhurstCapacitance(300, 300), 13.878, 1e-3);
+  EXPECT_NEAR(*figures.SelfResonance, 1e3 / (2 * 3.14159265358979 * std::sqrt(expected * 13.878)), 1e-4);
+}
+
+TEST(ComputeAccuracy, ShortFatCoilShowsWheelersLargeError) {
+  // l/D 0.1: the panel's 18.18 uH against a current-sheet 20.07 uH, about 9.4 % low.
+  const AccuracyFigures figures = ComputeAccuracy(Design(10, 10, 100), 18.181818f);
+  ASSERT_TRUE(figures.WheelerDeviation);
+  EXPECT_NEAR(*figures.CurrentSheetInductance, 9.8696044010893586 * 1e-4 * 1e4 * 100 * 0.203324 / 10, 1e-4);
+  EXPECT_NEAR(*figures.WheelerDeviation, -9.40, 0.01);
+}
+
+TEST(ComputeAccuracy, GeometryThatCannotBeComputedGivesNothing) {
+  for (const DesignState& design : {Design(0, 30, 300), Design(300, 30, 0), Design(300, 0, 300),
+                                    Design(300, -5, 300), Design(-1, 30, 300)}) {
+    const AccuracyFigures figures = ComputeAccuracy(design, 1.0f);
+    EXPECT_FALSE(figures.CurrentSheetInductance);
+    EXPECT_FALSE(figures.WheelerDeviation);
+    EXPECT_FALSE(figures.SelfResonance);
+  }
+}
+
+}  // namespace
+}  // namespace kalvor
