@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/single_math.hpp"
+#include "panel/accuracy_line.hpp"
 #include "panel/edit_rules.hpp"
 #include "panel/results_panel.hpp"
 #include "panel/save_command.hpp"
@@ -27,6 +28,7 @@ enum class Command {
   kNotes,
   kSave,
   kToggleFixedSpacing,
+  kToggleAccuracyLine,
   kExit,
 };
 
@@ -53,6 +55,7 @@ constexpr std::array kScanCommands = {
     ScanBinding{scan::kH, Command::kNotes},
     ScanBinding{scan::kM, Command::kSave},
     ScanBinding{scan::kF, Command::kToggleFixedSpacing},
+    ScanBinding{scan::kN, Command::kToggleAccuracyLine},
 };
 
 // Stage 2: by the character the key produced.
@@ -177,6 +180,11 @@ void Program::DispatchKey(KeyEvent key) {
       case Command::kToggleFixedSpacing:
         if (!design.FixedSpacing) design.PitchRatio = Store(Divide(design.CoilLength(), design.Turns()));
         design.FixedSpacing = !design.FixedSpacing;
+        UpdateResults(panel_);
+        return false;
+      case Command::kToggleAccuracyLine:
+        panel_.AccuracyLineShown = !panel_.AccuracyLineShown;
+        if (!panel_.AccuracyLineShown) BlankAccuracyLine(console_);
         UpdateResults(panel_);
         return false;
       case Command::kExit:
