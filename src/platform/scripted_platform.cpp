@@ -38,6 +38,9 @@ KeyEvent ScriptedPlatform::ReadKey() {
     if (input.At > now_) now_ = input.At;
     if (!input.Modifier) return input.Key;
   }
+  if (keySource_) {
+    if (const std::optional<KeyEvent> key = keySource_()) return *key;
+  }
   throw ScriptExhausted{};
 }
 

@@ -34,6 +34,11 @@ class ScriptedPlatform final : public Platform {
   CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
   bool VerifyExecutable() override { return executableSealed_; }
 
+  // Where keys come from once the script is used up: asked each time the program reads a key
+  // with none waiting; nothing ends the run. Lets a long run make its keys one at a time and
+  // look at each frame before the next key.
+  void SetKeySource(std::function<std::optional<KeyEvent>()> source) { keySource_ = std::move(source); }
+
   // What a command run does (by default it runs and changes nothing).
   void SetCommandAction(std::function<CommandOutcome(std::string_view)> action) {
     commandAction_ = std::move(action);
@@ -61,6 +66,7 @@ class ScriptedPlatform final : public Platform {
   std::size_t framesPresented_ = 0;
   std::vector<std::string> commandsRun_;
   std::function<CommandOutcome(std::string_view)> commandAction_;
+  std::function<std::optional<KeyEvent>()> keySource_;
   bool executableSealed_ = true;
 };
 
