@@ -1,8 +1,27 @@
 #include "panel/save_command.hpp"
 
-namespace kalvor {
+#include <string>
 
-// Placeholder until the parameter file is built.
-void SaveParams(PanelState& panel) { panel.Params.Close(); }
+namespace kalvor {
+namespace {
+
+constexpr int kNoticeRow = 21;
+constexpr int kNoticeColumn = 30;
+static_assert(kSavedNotice.size() == kNotSavedNotice.size(), "the erase covers either notice");
+
+}  // namespace
+
+void SaveParams(PanelState& panel) {
+  SavedParams live;
+  for (int item = 1; item <= kSavedCount; ++item) live[static_cast<Item>(item)] = panel.Design[static_cast<Item>(item)];
+  const bool saved = panel.Params.WriteParams(live);
+
+  TextConsole& console = panel.Console;
+  console.MoveCursor(kNoticeRow, kNoticeColumn);
+  console.WriteText(saved ? kSavedNotice : kNotSavedNotice, true);
+  console.Pause(1);
+  console.MoveCursor(kNoticeRow, kNoticeColumn);
+  console.WriteText(std::string(kSavedNotice.size(), ' '), true);
+}
 
 }  // namespace kalvor
