@@ -19,7 +19,8 @@ struct NumericMask {
 };
 
 // Parses a mask text: the field starts at the first "#", or at a "." right before a "#", and
-// ends at the first character that cannot continue it. The text must outlive the mask.
+// ends at the first character that cannot continue it; a "." with no "#" after it is literal.
+// The text must outlive the mask.
 constexpr NumericMask ParseMask(std::string_view text) {
   NumericMask mask;
   std::size_t start = 0;
@@ -34,7 +35,7 @@ constexpr NumericMask ParseMask(std::string_view text) {
     ++mask.IntegerPositions;
     ++i;
   }
-  if (i < text.size() && text[i] == '.') {
+  if (i + 1 < text.size() && text[i] == '.' && text[i + 1] == '#') {
     mask.HasPoint = true;
     ++i;
     while (i < text.size() && text[i] == '#') {
@@ -46,8 +47,27 @@ constexpr NumericMask ParseMask(std::string_view text) {
   return mask;
 }
 
-// The masked text of `value`: prefix, field text, suffix.
+// The masked text of `value`: prefix, field text, suffix. A value too wide for the field is
+// written after a "%", in full when it is at most four characters too wide, else in exponent form.
 std::string FormatMasked(const NumericMask& mask, float value);
+
+// The significant decimal digits of a magnitude, d1 d2 ... dn without trailing zeros (none for
+// zero), and its point position P: the magnitude is 0.d1d2...dn times 10^P. Every text form of a
+// number starts from one of these.
+struct DigitString {
+  std::string Digits;
+  int PointPosition = 0;  // 0 for zero
+
+  bool IsZero() const { return Digits.empty(); }
+};
+
+// The exact value of |value| rounded to 16 significant digits. `value` must be finite.
+DigitString DigitStringOf(float value);
+
+// The one rounding rule: keep `count` digits and round up when the first dropped digit is 5 or
+// more (so halves go away from zero), carrying leftwards; a count of 0 leaves 1 or zero, a
+// negative count zero.
+DigitString RoundToDigits(const DigitString& digits, int count);
 
 // The masks of the panel.
 namespace masks {
