@@ -1,11 +1,418 @@
 #include "platform/terminal/terminal_platform.hpp"
 
-namespace kalvor {
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
-// Placeholder until the terminal is built.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+#include "console/run_time_error.hpp"
+#include "platform/command_runner.hpp"
+#include "platform/self_check.hpp"
+#include "platform/terminal/frame_writer.hpp"
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/keyboard_protocol.hpp"
+#include "platform/terminal/terminal_signals.hpp"
+#include "platform/terminal/tty_mode.hpp"
+
+namespace kalvor {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A lone ESC is the Esc key once this much time has passed without the rest of a sequence.
+constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
+// How long the end of the program waits for the terminal's answer to the keyboard query, so
+// that the answer does not land in the shell.
+constexpr auto kNegotiationGrace = std::chrono::milliseconds(300);
+
+// The exit status when the terminal goes away under the program, as if SIGHUP had ended it.
+constexpr int kHungUpStatus = 128 + SIGHUP;
+
+std::string NotATerminal(const char* stream, int fd) {
+  const int error = errno;
+  if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) return std::string(stream) + " is not open";
+  errno = error;
+  return std::string(stream) + " is not a terminal";
+}
+
+class TerminalSession;
+TerminalSession* gLive = nullptr;
+void RestoreAtExit();
+
+class TerminalSession final : public TerminalPlatform {
+ public:
+  TerminalSession(const Options& options, const termios& original)
+      : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(RawModeOf(original)),
+        writer_(options.Colours, options.Glyphs) {}
+  ~TerminalSession() override { Restore(); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  bool Start(std::string& error);
+
+  void Present(const Screen& screen) override {
+    frame_ = screen;
+    framePresented_ = true;
+  }
+  KeyEvent ReadKey() override;
+  bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
+  void DiscardTypeAhead() override;
+  CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
+  bool VerifyExecutable() override { return RunningExecutableIsSealed(); }
+  void Restore() override;
+
+ private:
+  // What one wait brought in.
+  struct Arrivals {
+    bool Bytes = false;  // something was read
+    bool Press = false;  // a key press or a bare modifier press among it
+  };
+
+  Arrivals PollOnce(std::optional<SteadyClock::time_point> deadline);
+  void PumpReadyInput();
+  bool ReadInput();
+  void Collect(Arrivals& arrivals);
+  void FlushEscapeIfDue(SteadyClock::time_point now);
+  [[noreturn]] void TerminalGone();
+
+  void Draw();
+  void CheckSize();
+  void HandleSignalEvents();
+  void HandOver();
+  void TakeBack();
+  void AwaitNegotiation();
+  void UpdateSignalSequences();
+  void WriteAll(std::string_view bytes);
+
+  int in_;
+  int out_;
+  termios original_;
+  termios raw_;
+  FrameWriter writer_;
+  KeyDecoder decoder_;
+  KeyboardProtocol protocol_;
+  std::deque<KeyEvent> keys_;
+  std::optional<SteadyClock::time_point> escapeDeadline_;
+  Screen frame_;
+  bool framePresented_ = false;
+  bool signalsInstalled_ = false;
+  bool taken_ = false;
+  bool restored_ = false;
+  bool outputBroken_ = false;
+};
+
+bool TerminalSession::Start(std::string& error) {
+  const terminal_signals::Plan plan{in_, out_, original_, raw_, kTakeScreen, kGiveScreenBack};
+  if (!terminal_signals::Install(plan)) {
+    error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
+    terminal_signals::Uninstall();
+    return false;
+  }
+  signalsInstalled_ = true;
+  if (tcsetattr(in_, TCSADRAIN, &raw_) != 0) {
+    error = std::string("cannot set the terminal's keyboard mode: ") + std::strerror(errno);
+    terminal_signals::Uninstall();
+    signalsInstalled_ = false;
+    return false;
+  }
+  taken_ = true;
+  // The keyboard modes live on the alternate screen, so they go after it.
+  std::string start(kTakeScreen);
+  start += protocol_.EnterSequence();
+  WriteAll(start);
+  UpdateSignalSequences();
+  CheckSize();
+  return true;
+}
+
+void TerminalSession::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (gLive == this) gLive = nullptr;
+  if (taken_ && !terminal_signals::Suspended()) {
+    if (protocol_.Negotiating()) AwaitNegotiation();
+    std::string end(protocol_.ExitSequence());
+    end += kGiveScreenBack;
+    // From here on a signal finds the terminal already given back.
+    terminal_signals::SetHandedOver(true);
+    WriteAll(end);
+    tcsetattr(in_, TCSADRAIN, &original_);
+    if (protocol_.Negotiating()) tcflush(in_, TCIFLUSH);
+  }
+  taken_ = false;
+  if (signalsInstalled_) terminal_signals::Uninstall();
+  signalsInstalled_ = false;
+}
+
+KeyEvent TerminalSession::ReadKey() {
+  PumpReadyInput();
+  // Keys already typed ahead are handled before anything is drawn: a burst is drawn once.
+  while (keys_.empty()) {
+    Draw();
+    PollOnce(std::nullopt);
+  }
+  const KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
+  // Presses typed before the wait began do not end it.
+  PumpReadyInput();
+  std::optional<SteadyClock::time_point> deadline;
+  if (timeout) deadline = SteadyClock::now() + *timeout;
+  for (;;) {
+    Draw();
+    if (PollOnce(deadline).Press) return true;
+    if (deadline && SteadyClock::now() >= *deadline) return false;
+  }
+}
+
+void TerminalSession::DiscardTypeAhead() {
+  PumpReadyInput();
+  keys_.clear();
+}
+
+CommandOutcome TerminalSession::RunCommand(std::string_view commandLine, const Screen& screen) {
+  Present(screen);
+  Draw();
+  HandOver();
+  const CommandOutcome outcome = RunThroughInterpreter(commandLine);
+  TakeBack();
+  return outcome;
+}
+
+void TerminalSession::HandOver() {
+  // A sequence cut short now would swallow the first key typed after the command.
+  decoder_.Flush();
+  escapeDeadline_.reset();
+  Arrivals ignored;
+  Collect(ignored);
+  std::string bytes(protocol_.ExitSequence());
+  bytes += kGiveScreenBack;
+  terminal_signals::SetHandedOver(true);
+  WriteAll(bytes);
+  tcsetattr(in_, TCSADRAIN, &original_);
+}
+
+void TerminalSession::TakeBack() {
+  tcsetattr(in_, TCSADRAIN, &raw_);
+  std::string bytes(kTakeScreen);
+  bytes += protocol_.ResumeSequence();
+  WriteAll(bytes);
+  terminal_signals::SetHandedOver(false);
+  UpdateSignalSequences();
+  // Whatever the command left on the screen, the panel is drawn afresh.
+  writer_.Invalidate();
+  CheckSize();
+}
+
+void TerminalSession::UpdateSignalSequences() {
+  // The handlers cannot ask the protocol; they get its current undo and redo ready-made.
+  KeyboardProtocol now = protocol_;
+  std::string giveBack(now.ExitSequence());
+  giveBack += kGiveScreenBack;
+  std::string take(kTakeScreen);
+  take += now.ResumeSequence();
+  terminal_signals::SetSequences(take, giveBack);
+}
+
+TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::time_point> deadline) {
+  Arrivals arrivals;
+  std::optional<SteadyClock::time_point> wakeAt = deadline;
+  if (escapeDeadline_ && (!wakeAt || *escapeDeadline_ < *wakeAt)) wakeAt = escapeDeadline_;
+  int timeoutMs = -1;
+  if (wakeAt) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - SteadyClock::now());
+    timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000));
+  }
+  pollfd fds[2] = {{in_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) TerminalGone();
+  if (ready > 0) {
+    if (fds[1].revents & POLLIN) HandleSignalEvents();
+    if (fds[0].revents & POLLIN) {
+      if (!ReadInput()) TerminalGone();
+      arrivals.Bytes = true;
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      TerminalGone();
+    }
+  }
+  FlushEscapeIfDue(SteadyClock::now());
+  Collect(arrivals);
+  return arrivals;
+}
+
+void TerminalSession::PumpReadyInput() {
+  const auto now = SteadyClock::now();
+  // Bounded, so that a flood of input cannot keep the program here.
+  for (int round = 0; round < 64; ++round) {
+    if (!PollOnce(now).Bytes) break;
+  }
+}
+
+bool TerminalSession::ReadInput() {
+  char buffer[4096];
+  const ssize_t n = read(in_, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (decoder_.Incomplete()) {
+      escapeDeadline_ = SteadyClock::now() + kEscapeTimeout;
+    } else {
+      escapeDeadline_.reset();
+    }
+    return true;
+  }
+  // End of file or an I/O error: the terminal has hung up.
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+void TerminalSession::FlushEscapeIfDue(SteadyClock::time_point now) {
+  if (!escapeDeadline_ || now < *escapeDeadline_) return;
+  escapeDeadline_.reset();
+  if (decoder_.Incomplete()) decoder_.Flush();
+}
+
+void TerminalSession::Collect(Arrivals& arrivals) {
+  DecodedInput input;
+  while (decoder_.Next(input)) {
+    switch (input.Type) {
+      case DecodedInput::Kind::kKey:
+        keys_.push_back(input.Key);
+        arrivals.Press = true;
+        break;
+      case DecodedInput::Kind::kModifierPress:
+        arrivals.Press = true;
+        break;
+      case DecodedInput::Kind::kProtocolFlags:
+      case DecodedInput::Kind::kDeviceAttributes:
+        if (const std::string_view reply = protocol_.OnInput(input); !reply.empty()) {
+          WriteAll(reply);
+          UpdateSignalSequences();
+        }
+        break;
+    }
+  }
+}
+
+void TerminalSession::TerminalGone() { throw ProgramEnd{kHungUpStatus}; }
+
+void TerminalSession::Draw() {
+  if (!framePresented_ || !taken_ || terminal_signals::Suspended()) return;
+  const std::string bytes = writer_.Render(frame_);
+  if (!bytes.empty()) WriteAll(bytes);
+}
+
+void TerminalSession::CheckSize() {
+  winsize size{};
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    writer_.Resize(size.ws_row, size.ws_col);
+  } else {
+    // A terminal that does not know its size (a serial line) is taken to fit the panel.
+    writer_.Resize(kScreenRows, kScreenColumns);
+  }
+}
+
+void TerminalSession::HandleSignalEvents() {
+  const terminal_signals::Events events = terminal_signals::TakeEvents();
+  if (events.Repaint) writer_.Invalidate();
+  if (events.Resized || events.Repaint) CheckSize();
+  Draw();
+}
+
+void TerminalSession::AwaitNegotiation() {
+  const auto deadline = SteadyClock::now() + kNegotiationGrace;
+  while (protocol_.Negotiating()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) return;
+    pollfd fd{in_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN) || !ReadInput()) return;
+    Arrivals ignored;
+    Collect(ignored);
+  }
+}
+
+void TerminalSession::WriteAll(std::string_view bytes) {
+  if (outputBroken_) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd fd{out_, POLLOUT, 0};
+      poll(&fd, 1, -1);
+    } else {
+      // The terminal is gone; the input side notices and ends the program.
+      outputBroken_ = true;
+      return;
+    }
+  }
+}
+
+void RestoreAtExit() {
+  if (gLive) gLive->Restore();
+}
+
+}  // namespace
+
 std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(std::string& error) {
-  error = "the terminal is not built yet";
-  return nullptr;
+  if (!isatty(STDIN_FILENO)) {
+    error = NotATerminal("standard input", STDIN_FILENO);
+    return nullptr;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    error = NotATerminal("standard output", STDOUT_FILENO);
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term && std::strcmp(term, "dumb") == 0) {
+    error = "the terminal (TERM=dumb) cannot show a full-screen program";
+    return nullptr;
+  }
+  Options options;
+  options.Colours = ColourModeFor(term, std::getenv("COLORTERM"));
+  options.Glyphs = GlyphModeOfEnvironment();
+  return Open(options, error);
+}
+
+std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(const Options& options, std::string& error) {
+  if (!isatty(options.InputFd)) {
+    error = NotATerminal("standard input", options.InputFd);
+    return nullptr;
+  }
+  if (!isatty(options.OutputFd)) {
+    error = NotATerminal("standard output", options.OutputFd);
+    return nullptr;
+  }
+  if (gLive) {
+    error = "the terminal is already taken";
+    return nullptr;
+  }
+  termios original{};
+  if (tcgetattr(options.InputFd, &original) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  auto session = std::make_unique<TerminalSession>(options, original);
+  if (!session->Start(error)) return nullptr;
+  // A way out through exit() skips main's Restore; this one is not skipped.
+  static const bool registered = std::atexit(RestoreAtExit) == 0;
+  (void)registered;
+  gLive = session.get();
+  return session;
 }
 
 }  // namespace kalvor

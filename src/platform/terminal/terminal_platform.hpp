@@ -6,14 +6,28 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/palette.hpp"
 
 namespace kalvor {
 
 class TerminalPlatform : public Platform {
  public:
-  // Takes over the terminal on standard input and output; nullptr with `error` set when they
-  // are not a terminal (the terminal is then left untouched).
+  // The terminal to take over and what it can show.
+  struct Options {
+    int InputFd = 0;
+    int OutputFd = 1;
+    ColourMode Colours = ColourMode::kAnsi16;
+    GlyphMode Glyphs = GlyphMode::kAscii;
+  };
+
+  // Takes over the terminal on standard input and output, its colours and glyphs as TERM,
+  // COLORTERM and the locale describe them; nullptr with `error` set when they are not a
+  // terminal (the terminal is then left untouched).
   static std::unique_ptr<TerminalPlatform> Open(std::string& error);
+  // The same with everything given. One terminal at a time: the signal handlers are the
+  // process's.
+  static std::unique_ptr<TerminalPlatform> Open(const Options& options, std::string& error);
 
   // Gives the terminal back as it was found. Called again by the destructor; idempotent.
   virtual void Restore() = 0;

@@ -1,0 +1,91 @@
+#include "platform/command_runner.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace kalvor {
+namespace {
+
+constexpr const char* kDefaultInterpreter = "/bin/sh";
+
+CommandOutcome OutcomeOfSpawnError(int error) {
+  return error == ENOMEM || error == EAGAIN ? CommandOutcome::kNoMemory : CommandOutcome::kCannotStart;
+}
+
+// SIGINT and SIGQUIT ignored for as long as it lives, as system() does.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &savedInt_);
+    sigaction(SIGQUIT, &ignore, &savedQuit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &savedInt_, nullptr);
+    sigaction(SIGQUIT, &savedQuit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  struct sigaction savedInt_ {};
+  struct sigaction savedQuit_ {};
+};
+
+}  // namespace
+
+std::string CommandInterpreter() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec && *comspec ? comspec : kDefaultInterpreter;
+}
+
+CommandOutcome RunThroughInterpreter(std::string_view commandLine) {
+  std::string interpreter = CommandInterpreter();
+  std::string dashC = "-c";
+  std::string line(commandLine);
+  char* argv[] = {interpreter.data(), dashC.data(), line.data(), nullptr};
+
+  posix_spawnattr_t attributes;
+  if (const int error = posix_spawnattr_init(&attributes); error != 0) return OutcomeOfSpawnError(error);
+  // The interpreter gets the default actions for the interrupts ignored here and the signal
+  // mask the program started with, not whatever the program had blocked.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  sigset_t noneBlocked;
+  sigemptyset(&noneBlocked);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  CommandOutcome outcome = CommandOutcome::kRan;
+  {
+    const InterruptsIgnored ignored;
+    pid_t child = 0;
+    // posix_spawnp, like the interpreter itself would, looks a bare name up in PATH; a name
+    // with a slash is taken as it is. An interpreter that cannot be executed is reported
+    // here, by the exec's own error.
+    const int error = posix_spawnp(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
+    if (error != 0) {
+      outcome = OutcomeOfSpawnError(error);
+    } else {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  posix_spawnattr_destroy(&attributes);
+  return outcome;
+}
+
+}  // namespace kalvor

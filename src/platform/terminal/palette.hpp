@@ -1,0 +1,43 @@
+// The sixteen PC text colours as the terminal can show them: the VGA palette in 24-bit colour,
+// its nearest match among the xterm 256 colours, or the sixteen ANSI colours, whichever the
+// terminal says it has; and the SGR sequence that selects a cell's attribute.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen.hpp"
+
+namespace kalvor {
+
+enum class ColourMode { kAnsi16, kIndexed256, kTrueColour };
+
+struct Rgb {
+  std::uint8_t Red = 0, Green = 0, Blue = 0;
+  friend constexpr bool operator==(Rgb, Rgb) = default;
+};
+
+inline constexpr std::array<Rgb, 16> kVgaPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// What the terminal offers, from the values of COLORTERM and TERM (either may be null).
+ColourMode ColourModeFor(const char* term, const char* colorTerm);
+
+// The ANSI colour number 0-7 of a PC colour's hue: the two orders differ (PC 1 is blue,
+// ANSI 1 is red). Bright PC colours 8-15 take the same hue in the bright ANSI range.
+int AnsiHue(int pcColour);
+
+// The xterm 256-colour index nearest to `colour`, searched in the colour cube and the grey
+// ramp only: indexes 0-15 are the user's theme colours and may be anything.
+int NearestIndexed256(Rgb colour);
+
+// The complete SGR sequence for `attribute`: it resets first, so it never depends on what
+// the terminal had before.
+std::string SgrFor(Attribute attribute, ColourMode mode);
+
+}  // namespace kalvor

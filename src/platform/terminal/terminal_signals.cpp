@@ -1,0 +1,256 @@
+#include "platform/terminal/terminal_signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace kalvor::terminal_signals {
+namespace {
+
+// Signals whose default action ends the program: the terminal is given back first, then
+// the program dies of the same signal, so that its parent sees what happened.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::size_t kSignalCount = kEndingSignals.size() + kCrashSignals.size() + kOtherSignals.size();
+
+struct Sequence {
+  char Bytes[512];
+  std::size_t Length = 0;
+};
+
+struct SavedAction {
+  int Signal = 0;
+  struct sigaction Action {};
+  bool Replaced = false;
+};
+
+struct State {
+  int InputFd = -1;
+  int OutputFd = -1;
+  termios Original{};
+  termios Raw{};
+  Sequence Take;
+  Sequence GiveBack;
+  int WakeRead = -1;
+  int WakeWrite = -1;
+  std::array<SavedAction, kSignalCount> Saved{};
+  bool AltStackOurs = false;
+};
+
+State gState;
+volatile std::sig_atomic_t gHandedOver = 0;
+volatile std::sig_atomic_t gSuspended = 0;
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gRepaint = 0;
+
+// A crash from a stack overflow needs a stack of its own to run the handler on.
+alignas(16) char gAltStack[64 * 1024];
+
+void Store(Sequence& sequence, std::string_view bytes) {
+  sequence.Length = std::min(bytes.size(), sizeof sequence.Bytes);
+  std::memcpy(sequence.Bytes, bytes.data(), sequence.Length);
+}
+
+void WriteFromHandler(int fd, const Sequence& sequence) {
+  std::size_t done = 0;
+  while (done < sequence.Length) {
+    const ssize_t n = write(fd, sequence.Bytes + done, sequence.Length - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void Wake() {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = write(gState.WakeWrite, &byte, 1);
+}
+
+void GiveBackFromHandler() {
+  if (gHandedOver || gSuspended) return;
+  WriteFromHandler(gState.OutputFd, gState.GiveBack);
+  tcsetattr(gState.InputFd, TCSANOW, &gState.Original);
+}
+
+void RetakeIfForeground() {
+  if (!gSuspended || gHandedOver) return;
+  // Continued in the background (bg): the terminal is the shell's until fg.
+  if (tcgetpgrp(gState.InputFd) != getpgrp()) return;
+  tcsetattr(gState.InputFd, TCSANOW, &gState.Raw);
+  WriteFromHandler(gState.OutputFd, gState.Take);
+  gSuspended = 0;
+  gRepaint = 1;
+  Wake();
+}
+
+void SetDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void Unblock(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnEndingSignal(int signal) {
+  // A terminal that no longer reads would hold the write below for ever.
+  alarm(2);
+  GiveBackFromHandler();
+  SetDisposition(signal, SIG_DFL);
+  Unblock(signal);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void OnStop(int signal);
+
+void OnStop(int signal) {
+  const int savedErrno = errno;
+  GiveBackFromHandler();
+  if (!gHandedOver) gSuspended = 1;
+  // Stop as the default action would; SIGCONT resumes the program right here.
+  SetDisposition(signal, SIG_DFL);
+  Unblock(signal);
+  raise(signal);
+  struct sigaction again {};
+  again.sa_handler = OnStop;
+  again.sa_flags = SA_RESTART;
+  sigfillset(&again.sa_mask);
+  sigaction(signal, &again, nullptr);
+  RetakeIfForeground();
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  RetakeIfForeground();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  gResized = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+bool Handle(std::size_t slot, int signal, void (*handler)(int), int extraFlags) {
+  SavedAction& saved = gState.Saved[slot];
+  saved.Signal = signal;
+  saved.Replaced = false;
+  if (sigaction(signal, nullptr, &saved.Action) != 0) return false;
+  if (saved.Action.sa_handler == SIG_IGN && signal != SIGCONT && signal != SIGWINCH) return true;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART | extraFlags;
+  // One handler at a time: none of them may interrupt another half-way through a write.
+  sigfillset(&action.sa_mask);
+  for (const int crash : kCrashSignals) sigdelset(&action.sa_mask, crash);
+  if (sigaction(signal, &action, nullptr) != 0) return false;
+  saved.Replaced = true;
+  return true;
+}
+
+void BlockHandled(sigset_t& previous) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+}
+
+}  // namespace
+
+bool Install(const Plan& plan) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  gState.InputFd = plan.InputFd;
+  gState.OutputFd = plan.OutputFd;
+  gState.Original = plan.Original;
+  gState.Raw = plan.Raw;
+  Store(gState.Take, plan.Take);
+  Store(gState.GiveBack, plan.GiveBack);
+  gState.WakeRead = pipeFds[0];
+  gState.WakeWrite = pipeFds[1];
+  gHandedOver = 0;
+  gSuspended = 0;
+  gResized = 0;
+  gRepaint = 0;
+
+  stack_t current{};
+  gState.AltStackOurs = false;
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours{};
+    ours.ss_sp = gAltStack;
+    ours.ss_size = sizeof gAltStack;
+    gState.AltStackOurs = sigaltstack(&ours, nullptr) == 0;
+  }
+
+  std::size_t slot = 0;
+  bool ok = true;
+  for (const int signal : kEndingSignals) ok = Handle(slot++, signal, OnEndingSignal, 0) && ok;
+  for (const int signal : kCrashSignals) ok = Handle(slot++, signal, OnEndingSignal, SA_ONSTACK) && ok;
+  ok = Handle(slot++, SIGTSTP, OnStop, 0) && ok;
+  ok = Handle(slot++, SIGCONT, OnContinue, 0) && ok;
+  ok = Handle(slot++, SIGWINCH, OnResize, 0) && ok;
+  return ok;
+}
+
+void Uninstall() {
+  for (SavedAction& saved : gState.Saved) {
+    if (saved.Replaced) sigaction(saved.Signal, &saved.Action, nullptr);
+    saved.Replaced = false;
+  }
+  if (gState.AltStackOurs) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    gState.AltStackOurs = false;
+  }
+  if (gState.WakeRead >= 0) close(gState.WakeRead);
+  if (gState.WakeWrite >= 0) close(gState.WakeWrite);
+  gState.WakeRead = gState.WakeWrite = -1;
+}
+
+void SetSequences(std::string_view take, std::string_view giveBack) {
+  sigset_t previous;
+  BlockHandled(previous);
+  Store(gState.Take, take);
+  Store(gState.GiveBack, giveBack);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void SetHandedOver(bool handedOver) { gHandedOver = handedOver ? 1 : 0; }
+
+bool Suspended() { return gSuspended != 0; }
+
+int WakeFd() { return gState.WakeRead; }
+
+Events TakeEvents() {
+  char buffer[64];
+  while (read(gState.WakeRead, buffer, sizeof buffer) > 0) {
+  }
+  Events events;
+  sigset_t previous;
+  BlockHandled(previous);
+  events.Resized = gResized != 0;
+  events.Repaint = gRepaint != 0;
+  gResized = 0;
+  gRepaint = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return events;
+}
+
+}  // namespace kalvor::terminal_signals
