@@ -35,6 +35,9 @@ constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 // that the answer does not land in the shell.
 constexpr auto kNegotiationGrace = std::chrono::milliseconds(300);
 
+// How often a program continued in the background looks whether it is back in front.
+constexpr auto kSuspendedLookAgain = std::chrono::milliseconds(250);
+
 // The exit status when the terminal goes away under the program, as if SIGHUP had ended it.
 constexpr int kHungUpStatus = 128 + SIGHUP;
 
@@ -230,6 +233,14 @@ void TerminalSession::UpdateSignalSequences() {
 TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::time_point> deadline) {
   Arrivals arrivals;
   std::optional<SteadyClock::time_point> wakeAt = deadline;
+  if (terminal_signals::Suspended() && !terminal_signals::RetakeIfForeground()) {
+    // Continued in the background: the terminal is the shell's. Stop the way a background
+    // job that wants its terminal stops, until fg continues it; look again now and then in
+    // case the stop does not come (SIGTTIN ignored, an orphaned process group).
+    raise(SIGTTIN);
+    const auto lookAgain = SteadyClock::now() + kSuspendedLookAgain;
+    if (terminal_signals::Suspended() && (!wakeAt || lookAgain < *wakeAt)) wakeAt = lookAgain;
+  }
   if (escapeDeadline_ && (!wakeAt || *escapeDeadline_ < *wakeAt)) wakeAt = escapeDeadline_;
   int timeoutMs = -1;
   if (wakeAt) {

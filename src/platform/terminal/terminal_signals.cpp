@@ -81,7 +81,7 @@ void GiveBackFromHandler() {
   tcsetattr(gState.InputFd, TCSANOW, &gState.Original);
 }
 
-void RetakeIfForeground() {
+void RetakeFromAnywhere() {
   if (!gSuspended || gHandedOver) return;
   // Continued in the background (bg): the terminal is the shell's until fg.
   if (tcgetpgrp(gState.InputFd) != getpgrp()) return;
@@ -131,13 +131,13 @@ void OnStop(int signal) {
   again.sa_flags = SA_RESTART;
   sigfillset(&again.sa_mask);
   sigaction(signal, &again, nullptr);
-  RetakeIfForeground();
+  RetakeFromAnywhere();
   errno = savedErrno;
 }
 
 void OnContinue(int) {
   const int savedErrno = errno;
-  RetakeIfForeground();
+  RetakeFromAnywhere();
   errno = savedErrno;
 }
 
@@ -235,6 +235,15 @@ void SetSequences(std::string_view take, std::string_view giveBack) {
 void SetHandedOver(bool handedOver) { gHandedOver = handedOver ? 1 : 0; }
 
 bool Suspended() { return gSuspended != 0; }
+
+bool RetakeIfForeground() {
+  sigset_t previous;
+  BlockHandled(previous);
+  RetakeFromAnywhere();
+  const bool suspended = gSuspended != 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return !suspended;
+}
 
 int WakeFd() { return gState.WakeRead; }
 

@@ -38,6 +38,11 @@ void SetHandedOver(bool handedOver);
 // belongs to the shell and nothing may be drawn.
 bool Suspended();
 
+// Takes the terminal again after a stop if the program is back in the foreground, for the
+// case that no SIGCONT tells it so (a job continued in the background, then brought to the
+// foreground while running). True when the program is no longer suspended.
+bool RetakeIfForeground();
+
 // Readable when a handler has something to report.
 int WakeFd();
 
