@@ -1,0 +1,112 @@
+#include "platform/command_runner.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "support/scratch_directory.hpp"
+
+namespace kalvor {
+namespace {
+
+// Each test in a scratch directory, with COMSPEC as the test sets it and put back afterwards.
+class CommandRunnerTest : public ::testing::Test {
+ protected:
+  CommandRunnerTest() {
+    if (const char* value = std::getenv("COMSPEC")) saved_ = value;
+    unsetenv("COMSPEC");
+  }
+  ~CommandRunnerTest() override {
+    if (saved_) {
+      setenv("COMSPEC", saved_->c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+
+  // An interpreter that writes the arguments it was given, one per line, to "args.txt".
+  std::string RecordingInterpreter() {
+    test::ScratchDirectory::WriteFile("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\n");
+    const std::string path = (scratch_.Path() / "record.sh").string();
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  test::ScratchDirectory scratch_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(CommandRunnerTest, RunsInTheCurrentDirectoryWithTheEnvironment) {
+  setenv("KALVOR_PROBE", "inherited", 1);
+  EXPECT_EQ(RunThroughInterpreter("printf '%s|%s' \"$(pwd -P)\" \"$KALVOR_PROBE\" > out.txt"), CommandOutcome::kRan);
+  unsetenv("KALVOR_PROBE");
+  const std::string expected = std::filesystem::canonical(scratch_.Path()).string() + "|inherited";
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("out.txt"), expected);
+}
+
+TEST_F(CommandRunnerTest, ComspecNamesTheInterpreterGivenDashCAndTheLine) {
+  setenv("COMSPEC", RecordingInterpreter().c_str(), 1);
+  EXPECT_EQ(RunThroughInterpreter("lis note.txt"), CommandOutcome::kRan);
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("args.txt"), "-c\nlis note.txt\n") << "two arguments, the line whole";
+}
+
+TEST_F(CommandRunnerTest, EmptyComspecMeansTheDefaultShell) {
+  setenv("COMSPEC", "", 1);
+  EXPECT_EQ(CommandInterpreter(), "/bin/sh");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(CommandInterpreter(), "/bin/sh");
+}
+
+struct OutcomeCase {
+  const char* Comspec;  // null: unset
+  const char* Line;
+  CommandOutcome Expected;
+  const char* Reason;
+};
+
+constexpr OutcomeCase kOutcomes[] = {
+    {nullptr, "exit 3", CommandOutcome::kRan, "the command's exit status is its own business"},
+    {nullptr, "lis-not-installed note.txt", CommandOutcome::kRan, "a missing command is the interpreter's report"},
+    {"/nonexistent/command.com", "lis note.txt", CommandOutcome::kCannotStart, "an interpreter that is not there"},
+    {"record.txt", "lis note.txt", CommandOutcome::kCannotStart, "a bare name not found in PATH"},
+};
+
+TEST_F(CommandRunnerTest, OnlyAnInterpreterThatCannotStartIsAFailure) {
+  for (const OutcomeCase& c : kOutcomes) {
+    if (c.Comspec) {
+      setenv("COMSPEC", c.Comspec, 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+    EXPECT_EQ(RunThroughInterpreter(c.Line), c.Expected) << c.Reason;
+  }
+}
+
+TEST_F(CommandRunnerTest, AFileThatIsNotExecutableCannotStart) {
+  test::ScratchDirectory::WriteFile("plain.txt", "not a program\n");
+  chmod("plain.txt", 0644);
+  setenv("COMSPEC", (scratch_.Path() / "plain.txt").c_str(), 1);
+  // Not even root may execute a file without an execute bit.
+  EXPECT_EQ(RunThroughInterpreter("lis note.txt"), CommandOutcome::kCannotStart);
+}
+
+TEST_F(CommandRunnerTest, InterruptsAreTheCommandsWhileItRuns) {
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  // The interpreter interrupts the program, which must survive, then itself, which must die
+  // of it before it writes anything.
+  EXPECT_EQ(RunThroughInterpreter("kill -INT $PPID; kill -QUIT $PPID; kill -INT $$; echo survived > out.txt"),
+            CommandOutcome::kRan);
+  EXPECT_FALSE(std::filesystem::exists("out.txt")) << "SIGINT was ignored in the interpreter too";
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler) << "the program's own SIGINT action is back";
+}
+
+}  // namespace
+}  // namespace kalvor

@@ -1,0 +1,67 @@
+#include "platform/terminal/palette.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kalvor {
+namespace {
+
+struct ModeCase {
+  const char* Term;
+  const char* ColorTerm;
+  ColourMode Expected;
+  const char* Reason;
+};
+
+constexpr ModeCase kModeCases[] = {
+    {"xterm-256color", "truecolor", ColourMode::kTrueColour, "COLORTERM truecolor wins over TERM"},
+    {"xterm", "24bit", ColourMode::kTrueColour, "24bit is the other spelling"},
+    {"xterm-256color", nullptr, ColourMode::kIndexed256, "256color in TERM"},
+    {"tmux-256color", "", ColourMode::kIndexed256, "an empty COLORTERM says nothing"},
+    {"xterm", "yes", ColourMode::kAnsi16, "COLORTERM without a depth says nothing"},
+    {"linux", nullptr, ColourMode::kAnsi16, "the Linux console has sixteen"},
+    {nullptr, nullptr, ColourMode::kAnsi16, "nothing known: the safe choice"},
+};
+
+TEST(ColourModeTest, FollowsWhatTheTerminalSays) {
+  for (const ModeCase& c : kModeCases) {
+    EXPECT_EQ(ColourModeFor(c.Term, c.ColorTerm), c.Expected) << c.Reason;
+  }
+}
+
+TEST(AnsiColourTest, PcHuesTakeTheirAnsiNumbers) {
+  // black, blue, green, cyan, red, magenta, brown, grey: ANSI orders red before blue.
+  constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(AnsiHue(pc), kAnsi[pc % 8]) << "PC colour " << pc;
+}
+
+struct SgrCase {
+  Attribute Colours;
+  ColourMode Mode;
+  const char* Expected;
+  const char* Reason;
+};
+
+const SgrCase kSgrCases[] = {
+    {Attribute::Of(1, 7), ColourMode::kAnsi16, "\x1b[0;34;47m", "the panel's blue on light grey"},
+    {Attribute::Of(0, 3), ColourMode::kAnsi16, "\x1b[0;30;46m", "the selection's black on cyan"},
+    {Attribute::Of(14, 1), ColourMode::kAnsi16, "\x1b[0;93;44m", "yellow is bright brown, in the 90s"},
+    {Attribute::Of(12, 4), ColourMode::kAnsi16, "\x1b[0;91;41m", "light red on red"},
+    {Attribute::Of(7, 0, true), ColourMode::kAnsi16, "\x1b[0;37;40;5m", "blink is SGR 5"},
+    {Attribute::Of(6, 1), ColourMode::kTrueColour, "\x1b[0;38;2;170;85;0;48;2;0;0;170m", "VGA brown is AA5500"},
+    {Attribute::Of(1, 7), ColourMode::kIndexed256, "\x1b[0;38;5;19;48;5;248m", "nearest cube and grey entries"},
+};
+
+TEST(SgrTest, SelectsTheWholeAttribute) {
+  for (const SgrCase& c : kSgrCases) EXPECT_EQ(SgrFor(c.Colours, c.Mode), c.Expected) << c.Reason;
+}
+
+TEST(Indexed256Test, EachVgaColourTakesItsNearestEntry) {
+  // By hand from the xterm cube levels 00 5F 87 AF D7 FF and the greys 08 + 10n.
+  constexpr int kExpected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int pc = 0; pc < 16; ++pc) {
+    EXPECT_EQ(NearestIndexed256(kVgaPalette[static_cast<std::size_t>(pc)]), kExpected[pc]) << "PC colour " << pc;
+  }
+}
+
+}  // namespace
+}  // namespace kalvor

@@ -1,0 +1,127 @@
+// A small terminal for the frame writer's tests: it understands exactly the sequences the
+// writer may send (cursor position, erase display, SGR, cursor shown or hidden) and UTF-8
+// text, with autowrap off, and fails the test on any other byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvor::test {
+
+class VtGrid {
+ public:
+  struct Cell {
+    char32_t Glyph = U' ';
+    std::string Rendition = "\x1b[0m";  // the SGR sequence in force when it was written
+  };
+
+  VtGrid(int rows, int columns)
+      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+  void Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1b) {
+        i = Escape(bytes, i);
+      } else if (byte < 0x20 || byte == 0x7f) {
+        ADD_FAILURE() << "control byte " << int{byte} << " sent to the terminal";
+        ++i;
+      } else {
+        i = Text(bytes, i);
+      }
+    }
+  }
+
+  const Cell& At(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+  std::string RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column) {
+      const char32_t glyph = At(row, column).Glyph;
+      if (glyph < 0x80) {
+        text.push_back(static_cast<char>(glyph));
+      } else if (glyph < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (glyph >> 6)));
+        text.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
+      } else {
+        text.push_back(static_cast<char>(0xE0 | (glyph >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
+      }
+    }
+    return text;
+  }
+
+  bool CursorVisible = true;
+  int CursorRow = 1;
+  int CursorColumn = 1;
+  int Erasures = 0;
+
+ private:
+  std::size_t Escape(std::string_view bytes, std::size_t i) {
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      ADD_FAILURE() << "an escape sequence other than CSI";
+      return i + 1;
+    }
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+    if (end >= bytes.size()) {
+      ADD_FAILURE() << "a CSI sequence cut short";
+      return bytes.size();
+    }
+    const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
+    const char final = bytes[end];
+    if (final == 'H') {
+      const std::size_t semicolon = parameters.find(';');
+      CursorRow = std::stoi(std::string(parameters.substr(0, semicolon)));
+      CursorColumn = std::stoi(std::string(parameters.substr(semicolon + 1)));
+      EXPECT_TRUE(CursorRow >= 1 && CursorRow <= rows_ && CursorColumn >= 1 && CursorColumn <= columns_)
+          << "cursor moved outside the terminal to " << CursorRow << ";" << CursorColumn;
+    } else if (final == 'J' && parameters == "2") {
+      for (Cell& cell : cells_) cell = Cell{U' ', rendition_};
+      ++Erasures;
+    } else if (final == 'm') {
+      rendition_ = std::string(bytes.substr(i, end + 1 - i));
+    } else if (final == 'h' && parameters == "?25") {
+      CursorVisible = true;
+    } else if (final == 'l' && parameters == "?25") {
+      CursorVisible = false;
+    } else {
+      ADD_FAILURE() << "unexpected sequence CSI " << parameters << final;
+    }
+    return end + 1;
+  }
+
+  std::size_t Text(std::string_view bytes, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    char32_t glyph = lead;
+    std::size_t length = 1;
+    if (lead >= 0xE0) {
+      glyph = lead & 0x0F;
+      length = 3;
+    } else if (lead >= 0xC0) {
+      glyph = lead & 0x1F;
+      length = 2;
+    } else if (lead >= 0x80) {
+      ADD_FAILURE() << "a stray UTF-8 continuation byte";
+    }
+    for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
+      glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    }
+    cells_[static_cast<std::size_t>((CursorRow - 1) * columns_ + CursorColumn - 1)] = Cell{glyph, rendition_};
+    // Autowrap is off: the last column takes every further character.
+    if (CursorColumn < columns_) ++CursorColumn;
+    return i + length;
+  }
+
+  int rows_;
+  int columns_;
+  std::vector<Cell> cells_;
+  std::string rendition_ = "\x1b[0m";
+};
+
+}  // namespace kalvor::test
