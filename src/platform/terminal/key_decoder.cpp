@@ -591,15 +591,20 @@ Step PlainKey(std::string_view s, bool flushing, int mods) {
 Step ControlSequence(std::string_view s, std::size_t start, bool flushing, int extraMods) {
   const bool csi = s[start + 1] == '[';
   const std::size_t body = start + 2;
+  // A sequence still going at this length is cut here, wherever the reads happen to end,
+  // and the rest is dropped by the decoder's skipping.
+  const std::size_t limit = start + KeyDecoder::kMaxSequence;
+  const Step overlong{limit, std::nullopt, true};
   std::size_t i = body;
-  while (i < s.size() && IsParameterByte(s[i])) ++i;
+  while (i < s.size() && i < limit && IsParameterByte(s[i])) ++i;
+  if (i == limit) return overlong;
   // rxvt ends Shift+key with "$", a byte that elsewhere only leads into a final byte.
   const bool rxvtDollar = csi && i < s.size() && s[i] == '$' && (i == body || s[body] != '?');
   if (!rxvtDollar) {
-    while (i < s.size() && IsIntermediateByte(s[i])) ++i;
+    while (i < s.size() && i < limit && IsIntermediateByte(s[i])) ++i;
+    if (i == limit) return overlong;
   }
   if (i >= s.size()) {
-    if (i - start > KeyDecoder::kMaxSequence) return Step{s.size(), std::nullopt, true};
     if (!flushing) return kNeedMore;
     // Only ESC with "[" or "O" came: Alt with that key, as the time-out says.
     if (i == body) return Step{s.size(), Typed(0, UsScan(static_cast<unsigned char>(s[start + 1])), kAlt)};
@@ -616,7 +621,6 @@ Step ControlSequence(std::string_view s, std::size_t start, bool flushing, int e
     return Step{final == kEscape ? i : i + 1, std::nullopt};
   }
   const std::string_view params = s.substr(body, i - body);
-  if (i - start > KeyDecoder::kMaxSequence) return Step{i + 1, std::nullopt};
   if (csi && final == '[' && params.empty()) {
     // The Linux console's F1 to F5: "ESC [ [" and a letter from A to E.
     if (s.size() < i + 2) return flushing ? Step{s.size(), std::nullopt} : kNeedMore;

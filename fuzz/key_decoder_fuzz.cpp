@@ -1,0 +1,111 @@
+// Feeds arbitrary terminal bytes to the key decoder in arbitrary pieces. It must never crash,
+// give at most one input per byte, give only key presses the PC keyboard can report, and
+// decode the same bytes alike however the reads cut them (as long as no time-out falls
+// between them).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/key_decoder.hpp"
+
+namespace {
+
+using kalvor::DecodedInput;
+using kalvor::KeyDecoder;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckValid(const DecodedInput& input) {
+  switch (input.Type) {
+    case DecodedInput::Kind::kKey: {
+      const auto scan = input.Key.ScanCode;
+      Check(input.Value == 0);
+      Check(scan <= 0xA6);  // the highest code of the PC's enhanced keyboard (Alt+keypad Enter)
+      // The cursor block and the keypad give no character, or the keypad's digit or point.
+      const bool cursorBlock = scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E;
+      if (cursorBlock) {
+        const auto c = input.Key.Character;
+        Check(c == 0 || (c >= '0' && c <= '9') || c == '.');
+      }
+      break;
+    }
+    case DecodedInput::Kind::kModifierPress:
+      Check(input.Key == kalvor::KeyEvent{} && input.Value == 0);
+      break;
+    case DecodedInput::Kind::kProtocolFlags:
+    case DecodedInput::Kind::kDeviceAttributes:
+      Check(input.Key == kalvor::KeyEvent{} && input.Value >= 0);
+      break;
+  }
+}
+
+std::vector<DecodedInput> Drain(KeyDecoder& decoder) {
+  std::vector<DecodedInput> out;
+  DecodedInput input;
+  while (decoder.Next(input)) {
+    CheckValid(input);
+    out.push_back(input);
+  }
+  return out;
+}
+
+// Piece lengths from 1 to 32 drawn from the bytes themselves, so a corpus file stays plain
+// terminal output.
+struct Pieces {
+  std::uint32_t State;
+  std::size_t Next() {
+    State = State * 1664525u + 1013904223u;
+    return 1 + (State >> 27);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::uint32_t seed = static_cast<std::uint32_t>(size) ^ (size > 0 ? data[0] * 2654435761u : 0u);
+
+  KeyDecoder whole;
+  whole.Feed(bytes);
+  whole.Flush();
+  const std::vector<DecodedInput> expected = Drain(whole);
+  Check(expected.size() <= size);
+  Check(!whole.Incomplete());
+
+  // The same bytes in pieces: the same inputs.
+  KeyDecoder split;
+  std::vector<DecodedInput> got;
+  Pieces pieces{seed};
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t n = std::min(pieces.Next(), size - at);
+    split.Feed(bytes.substr(at, n));
+    at += n;
+    const std::vector<DecodedInput> part = Drain(split);
+    got.insert(got.end(), part.begin(), part.end());
+  }
+  split.Flush();
+  const std::vector<DecodedInput> rest = Drain(split);
+  got.insert(got.end(), rest.begin(), rest.end());
+  Check(got == expected);
+
+  // In pieces with the time-out passing between some of them: no guarantee of the same
+  // inputs, but still only valid ones, and never more than one per byte.
+  KeyDecoder timed;
+  std::size_t count = 0;
+  Pieces timing{seed ^ 0x9E3779B9u};
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t n = std::min(timing.Next(), size - at);
+    timed.Feed(bytes.substr(at, n));
+    at += n;
+    if (timed.Incomplete() && (timing.Next() & 1) != 0) timed.Flush();
+    count += Drain(timed).size();
+  }
+  timed.Flush();
+  count += Drain(timed).size();
+  Check(count <= size);
+  return 0;
+}
