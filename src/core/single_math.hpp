@@ -11,6 +11,7 @@
 namespace kalvor {
 
 // Rounds to single precision; a result outside the single range (or not a number) is a fault.
+// A result too small for the single range becomes zero or subnormal, which is no fault.
 inline float Store(double value) {
   if (std::isnan(value)) throw RunTimeError(failure::kIllegalFunctionCall);
   const float stored = static_cast<float>(value);
@@ -18,8 +19,13 @@ inline float Store(double value) {
   return stored;
 }
 
+// Zero divided by zero has no value at all, so it is an invalid operation rather than a
+// division by zero (as the floating-point unit classes it).
 inline double Divide(double dividend, double divisor) {
-  if (divisor == 0.0) throw RunTimeError(failure::kDivisionByZero);
+  if (std::isnan(dividend) || std::isnan(divisor)) throw RunTimeError(failure::kIllegalFunctionCall);
+  if (divisor == 0.0) {
+    throw RunTimeError(dividend == 0.0 ? failure::kIllegalFunctionCall : failure::kDivisionByZero);
+  }
   const double quotient = dividend / divisor;
   if (std::isinf(quotient)) throw RunTimeError(failure::kOverflow);
   return quotient;
