@@ -41,7 +41,8 @@ class KeyDecoder {
   bool Incomplete() const;
 
   // Takes what is pending as complete: a lone ESC becomes the Esc key, ESC with one more
-  // byte that could begin a sequence becomes Alt with that key, anything longer is dropped.
+  // byte that could begin a sequence becomes Alt with that key, a cut-off UTF-8 character
+  // is taken byte by byte as Latin-1, and a cut-off sequence is dropped.
   void Flush();
 
   // The next decoded input, in the order the bytes came.
