@@ -1,0 +1,369 @@
+#include "platform/terminal/terminal_platform.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "console/run_time_error.hpp"
+#include "platform/command_runner.hpp"
+#include "platform/pseudo_terminal.hpp"
+#include "platform/terminal/tty_mode.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace kalvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The answer of a terminal without the kitty keyboard protocol, of the VT100 class so that
+// nothing else is asked of it either.
+constexpr std::string_view kPlainTerminalAnswer = "\x1b[?1;2c";
+
+bool IsRaw(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+Screen Filled(char character, bool cursorVisible = false) {
+  Screen screen;
+  for (Cell& cell : screen.Cells) cell = Cell{static_cast<std::uint8_t>(character), Attribute::Of(1, 7)};
+  screen.CursorVisible = cursorVisible;
+  return screen;
+}
+
+std::size_t Count(const std::string& text, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+class TerminalPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty_.Ok()); }
+
+  std::unique_ptr<TerminalPlatform> OpenOnPty() {
+    TerminalPlatform::Options options;
+    options.InputFd = options.OutputFd = pty_.Slave();
+    std::string error;
+    auto platform = TerminalPlatform::Open(options, error);
+    EXPECT_NE(platform, nullptr) << error;
+    return platform;
+  }
+
+  test::PseudoTerminal pty_;
+};
+
+TEST_F(TerminalPlatformTest, RefusesWhatIsNotATerminalAndLeavesTheTerminalAlone) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::string error;
+  TerminalPlatform::Options options;
+  options.InputFd = pipeFds[0];
+  options.OutputFd = pty_.Slave();
+  EXPECT_EQ(TerminalPlatform::Open(options, error), nullptr);
+  EXPECT_EQ(error, "standard input is not a terminal");
+  options.InputFd = pty_.Slave();
+  options.OutputFd = pipeFds[1];
+  EXPECT_EQ(TerminalPlatform::Open(options, error), nullptr);
+  EXPECT_EQ(error, "standard output is not a terminal");
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original()));
+  EXPECT_EQ(pty_.ReadAvailable(), "");
+}
+
+TEST_F(TerminalPlatformTest, TakesTheTerminalAndRestoreGivesItAllBack) {
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  EXPECT_TRUE(IsRaw(pty_.Modes()));
+  const std::string start = pty_.ReadUntil("\x1b[c");
+  EXPECT_EQ(start.rfind(kTakeScreen, 0), 0u) << "alternate screen, hidden cursor, no autowrap first";
+
+  // A terminal with the keyboard protocol: its answers end no pause and become no keys.
+  pty_.Type("\x1b[?0u\x1b[?62;22c");
+  EXPECT_FALSE(platform->WaitForKeyPress(50ms));
+  EXPECT_NE(pty_.ReadUntil("\x1b[>31u").find("\x1b[>31u"), std::string::npos) << "the protocol is pushed";
+
+  platform->Restore();
+  EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kGiveScreenBack))
+      << "popped while still on the alternate screen, then everything given back";
+  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original()));
+  platform->Restore();
+  EXPECT_EQ(pty_.ReadAvailable(), "") << "a second Restore does nothing";
+}
+
+TEST_F(TerminalPlatformTest, KeysTypedAheadAreTakenBeforeAnythingIsDrawn) {
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  pty_.Type("ab");
+  ASSERT_TRUE(pty_.WaitTyped());
+  pty_.ReadAvailable();
+
+  platform->Present(Filled('A'));
+  EXPECT_EQ(platform->ReadKey().Character, 'a');
+  platform->Present(Filled('B'));
+  EXPECT_EQ(platform->ReadKey().Character, 'b');
+  EXPECT_EQ(pty_.ReadAvailable(), "") << "nothing drawn while keys were waiting";
+
+  platform->Present(Filled('C'));
+  auto key = std::async(std::launch::async, [&] { return platform->ReadKey(); });
+  const std::string frame = pty_.ReadUntil("CCCC");
+  pty_.Type("c");
+  EXPECT_EQ(key.get().Character, 'c');
+  EXPECT_EQ(Count(frame, "\x1b[2J"), 1u) << "one frame, the last one presented";
+  EXPECT_EQ(frame.find('A'), std::string::npos);
+  EXPECT_EQ(frame.find('B'), std::string::npos);
+}
+
+TEST_F(TerminalPlatformTest, WaitForKeyPressEndsOnlyOnANewPressAndConsumesNothing) {
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  pty_.Type("x");
+  ASSERT_TRUE(pty_.WaitTyped());
+  platform->Present(Filled(' '));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform->WaitForKeyPress(100ms)) << "a key typed before the wait does not end it";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+
+  std::thread typist([&] {
+    std::this_thread::sleep_for(50ms);
+    pty_.Type("y");
+  });
+  EXPECT_TRUE(platform->WaitForKeyPress(10s));
+  typist.join();
+  EXPECT_EQ(platform->ReadKey().Character, 'x');
+  EXPECT_EQ(platform->ReadKey().Character, 'y') << "the press that ended the wait stays to be read";
+
+  pty_.Type("abc");
+  ASSERT_TRUE(pty_.WaitTyped());
+  platform->DiscardTypeAhead();
+  pty_.Type("z");
+  EXPECT_EQ(platform->ReadKey().Character, 'z');
+}
+
+TEST_F(TerminalPlatformTest, LoneEscIsTheEscKeyAfterAShortTimeOut) {
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  pty_.Type("\x1b");
+  // Should the time-out never come, this q would join the ESC into Alt+Q.
+  std::thread late([&] {
+    std::this_thread::sleep_for(1s);
+    pty_.Type("q");
+  });
+  const KeyEvent esc = platform->ReadKey();
+  late.join();
+  EXPECT_EQ(esc.Character, 27);
+  EXPECT_EQ(platform->ReadKey().Character, 'q');
+}
+
+TEST_F(TerminalPlatformTest, RunCommandHandsTheTerminalOverInItsNormalModeAndTakesItBack) {
+  test::ScratchDirectory scratch;
+  std::optional<std::string> comspec;
+  if (const char* value = std::getenv("COMSPEC")) comspec = value;
+  unsetenv("COMSPEC");
+  const std::string probe = "stty -g < " + pty_.Name() + " > modes.txt";
+  ASSERT_EQ(RunThroughInterpreter(probe), CommandOutcome::kRan);
+  const std::string userModes = test::ScratchDirectory::ReadFile("modes.txt");
+
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  Screen screen = Filled(' ', true);
+  screen.CursorRow = 3;
+  screen.CursorColumn = 9;
+  EXPECT_EQ(platform->RunCommand(probe, screen), CommandOutcome::kRan);
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("modes.txt"), userModes) << "the command saw the user's settings";
+  EXPECT_TRUE(IsRaw(pty_.Modes())) << "and the panel has its own again";
+
+  const std::string around = pty_.ReadAvailable();
+  const std::size_t cursorShown = around.find("\x1b[3;9H\x1b[?25h");
+  const std::size_t givenBack = around.find(kGiveScreenBack);
+  const std::size_t takenAgain = around.find(kTakeScreen, givenBack);
+  EXPECT_NE(cursorShown, std::string::npos) << "the cursor shows where the console has it";
+  EXPECT_LT(cursorShown, givenBack);
+  EXPECT_NE(takenAgain, std::string::npos);
+
+  platform->Present(Filled(' '));
+  EXPECT_FALSE(platform->WaitForKeyPress(10ms));
+  EXPECT_NE(pty_.ReadAvailable().find("\x1b[2J"), std::string::npos) << "the panel is drawn afresh";
+
+  platform.reset();
+  if (comspec) setenv("COMSPEC", comspec->c_str(), 1);
+}
+
+TEST_F(TerminalPlatformTest, ACommandThatCannotStartIsReportedAndTheTerminalTakenBack) {
+  std::optional<std::string> comspec;
+  if (const char* value = std::getenv("COMSPEC")) comspec = value;
+  setenv("COMSPEC", "/nonexistent/command.com", 1);
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  EXPECT_EQ(platform->RunCommand("lis note.txt", Filled(' ')), CommandOutcome::kCannotStart);
+  EXPECT_TRUE(IsRaw(pty_.Modes()));
+  if (comspec) {
+    setenv("COMSPEC", comspec->c_str(), 1);
+  } else {
+    unsetenv("COMSPEC");
+  }
+}
+
+TEST_F(TerminalPlatformTest, HangUpEndsTheProgramInsteadOfSpinning) {
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  platform->Present(Filled(' '));
+  // The emulator's side closing is what a dropped connection looks like to the program.
+  pty_.HangUp();
+  try {
+    platform->ReadKey();
+    ADD_FAILURE() << "a key read from a terminal that has gone";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.ExitStatus, 128 + SIGHUP);
+  }
+}
+
+// The last cell the child's frame writes: once it has come, the whole frame has.
+constexpr char kLastCell = 'Z';
+
+// The program under test in a child process of its own, so that it may die of a signal. It
+// takes the pseudo-terminal, says so on `ready`, and reads keys until it ends.
+[[noreturn]] void RunChildProgram(int terminal, int ready) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  TerminalPlatform::Options options;
+  options.InputFd = options.OutputFd = terminal;
+  std::string error;
+  auto platform = TerminalPlatform::Open(options, error);
+  if (!platform) _exit(100);
+  Screen screen = Filled('k');
+  screen.At(kScreenRows, kScreenColumns).Character = kLastCell;
+  platform->Present(screen);
+  [[maybe_unused]] const ssize_t n = write(ready, "r", 1);
+  try {
+    for (;;) platform->ReadKey();
+  } catch (const ProgramEnd&) {
+  }
+  _exit(101);
+}
+
+bool WaitForByte(int fd) {
+  pollfd readable{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&readable, 1, 5000) == 1 && read(fd, &byte, 1) == 1;
+}
+
+struct SignalCase {
+  int Signal;
+  const char* Reason;
+};
+
+constexpr SignalCase kEndingSignals[] = {
+    {SIGTERM, "kill's default"},
+    {SIGHUP, "the terminal's connection went"},
+    {SIGINT, "sent by kill: Ctrl+C is a key in raw mode"},
+    {SIGQUIT, "sent by kill: Ctrl+\\ is a key in raw mode"},
+    {SIGSEGV, "a crash"},
+    {SIGABRT, "abort(), an uncaught exception"},
+};
+
+void PrintTo(const SignalCase& signal, std::ostream* out) { *out << sigabbrev_np(signal.Signal) << ": " << signal.Reason; }
+
+class EndingSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignalTest, GivesTheTerminalBackThenDiesOfTheSameSignal) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) RunChildProgram(pty.Slave(), ready[1]);
+  ASSERT_TRUE(WaitForByte(ready[0]));
+  pty.ReadUntil("\x1b[c");
+  ASSERT_FALSE(SameTerminalModes(pty.Modes(), pty.Original()));
+
+  kill(child, GetParam().Signal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << "status " << status;
+  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.Original()));
+  const std::string output = pty.ReadAvailable();
+  EXPECT_NE(output.find(kGiveScreenBack), std::string::npos);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+std::string SignalName(const ::testing::TestParamInfo<SignalCase>& signal) {
+  return sigabbrev_np(signal.param.Signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals), SignalName);
+
+// A stop needs job control: a "shell" child owns the terminal's session and runs the program
+// as a job of its own process group in the foreground, and reports the job's state changes.
+TEST(StopSignalTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  int ready[2], states[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(states), 0);
+  const pid_t shell = fork();
+  if (shell == 0) {
+    setsid();
+    ioctl(pty.Slave(), TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    int go[2];
+    if (pipe(go) != 0) _exit(102);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_DFL);
+      WaitForByte(go[0]);
+      RunChildProgram(pty.Slave(), ready[1]);
+    }
+    setpgid(job, job);
+    tcsetpgrp(pty.Slave(), job);
+    [[maybe_unused]] ssize_t n = write(states[1], &job, sizeof job);
+    n = write(go[1], "g", 1);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(103);
+      n = write(states[1], &status, sizeof status);
+      if (!WIFSTOPPED(status)) _exit(0);
+    }
+  }
+  pid_t job = 0;
+  ASSERT_EQ(read(states[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+  ASSERT_TRUE(WaitForByte(ready[0]));
+  pty.ReadUntil(std::string(1, kLastCell));
+
+  int status = 0;
+  kill(job, SIGTSTP);
+  ASSERT_EQ(read(states[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+  EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << "stopped as the default action stops";
+  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.Original())) << "the shell gets the user's settings";
+  EXPECT_NE(pty.ReadAvailable().find(kGiveScreenBack), std::string::npos);
+
+  kill(job, SIGCONT);
+  const std::string resumed = pty.ReadUntil(std::string(1, kLastCell));
+  EXPECT_EQ(resumed.rfind(kTakeScreen, 0), 0u) << "the screen taken again first";
+  EXPECT_NE(resumed.find("\x1b[2J"), std::string::npos) << "then drawn afresh";
+  EXPECT_TRUE(IsRaw(pty.Modes()));
+
+  kill(job, SIGTERM);
+  ASSERT_EQ(read(states[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.Original()));
+  waitpid(shell, nullptr, 0);
+  for (const int fd : {ready[0], ready[1], states[0], states[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace kalvor
