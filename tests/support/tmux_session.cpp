@@ -16,6 +16,7 @@
 
 #include "console/cp437.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted_run.hpp"
 
 extern char** environ;
 
@@ -153,15 +154,6 @@ std::string ColourPair(int foreground, int background) {
   return digit(foreground, 15) + digit(background, 15);
 }
 
-std::string ShellQuote(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out.push_back(c);
-  }
-  return out + "'";
-}
-
 // Runs `argv` with `environment`, standard input from /dev/null; its standard output and exit
 // status (-1 when it could not be started).
 std::string RunCapturing(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -214,6 +206,15 @@ std::string TrimNewline(std::string s) {
 }
 
 }  // namespace
+
+std::string ShellQuote(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out.push_back(c);
+  }
+  return out + "'";
+}
 
 // ---- the captured screen ----
 
@@ -437,6 +438,21 @@ bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds t
   return WaitUntil([text](const TerminalScreen& screen) { return screen.Contains(text); }, timeout);
 }
 
+TerminalScreen TmuxSession::Settled(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  TerminalScreen last = Capture();
+  auto since = Clock::now();
+  for (;;) {
+    std::this_thread::sleep_for(kPollInterval);
+    TerminalScreen now = Capture();
+    if (!(now == last)) {
+      last = std::move(now);
+      since = Clock::now();
+    }
+    if (Clock::now() - since >= quiet || Clock::now() >= deadline) return last;
+  }
+}
+
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
@@ -499,6 +515,31 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y", std::to_string(rows)});
   options_.Columns = columns;
   options_.Rows = rows;
+}
+
+bool EndSplash(TmuxSession& tmux, std::string_view key) {
+  if (!tmux.WaitForText("Si declina ogni responsabilit")) return false;
+  tmux.SendKeys({key});
+  return tmux.WaitUntil([](const TerminalScreen& screen) {
+    if (screen.Rows() < kScreenRows || screen.Columns() < kScreenColumns) return false;
+    if (screen.Contains("Si declina") || screen.RowText(25).find("H= leggi note") == std::string::npos) return false;
+    for (int column = 53; column <= 58; ++column) {
+      const TerminalCell& cell = screen.At(11, column);
+      if (cell.Foreground != 0 || cell.Background != 3) return false;
+    }
+    return true;
+  });
+}
+
+Screen ModelFirstPanel(const std::filesystem::path& directory) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory);
+  ScriptedRun run;
+  run.Platform.PressKeyLater(KeyEvent{'x', 0x2D}, std::chrono::milliseconds(10));
+  const std::optional<int> status = run.Run();
+  fs::current_path(previous);
+  EXPECT_FALSE(status.has_value()) << "the model waits for a key on its first panel";
+  return run.Platform.LastFrame();
 }
 
 }  // namespace kalvor::test

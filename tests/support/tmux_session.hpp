@@ -49,6 +49,7 @@ struct TerminalCell {
   // False for a cell that tmux reports nothing for: a blank after the last cell of its row
   // that was ever written since the row was cleared. Its colours are then unknown.
   bool Written = false;
+  friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 
 // One capture of the pane.
@@ -71,6 +72,7 @@ class TerminalScreen {
   // where it is unknown or off the palette.
   std::string RowColours(int row, int first = 1, int last = 0) const;
   bool Contains(std::string_view text) const;
+  friend bool operator==(const TerminalScreen&, const TerminalScreen&) = default;
 
  private:
   int rows_;
@@ -112,6 +114,8 @@ class TmuxSession {
 
   // The pane's working directory, empty and fresh; put the test's files here before Run.
   const std::filesystem::path& WorkDirectory() const { return work_; }
+  // The pane's environment (besides TERM), to change before Run.
+  std::map<std::string, std::string>& Environment() { return options_.Environment; }
 
   // Starts `argv` (no shell in between for the arguments) in the pane. When it ends, its exit
   // status is kept for WaitForExit (128 + n after signal n) and the pane stays open, so the
@@ -133,6 +137,10 @@ class TmuxSession {
   bool WaitUntil(const std::function<bool(const TerminalScreen&)>& condition,
                  std::chrono::milliseconds timeout = kWait);
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kWait);
+  // The pane once it has not changed for `quiet` (or as it is when `timeout` has passed): a
+  // frame may reach the emulator in several pieces.
+  TerminalScreen Settled(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
+                         std::chrono::milliseconds timeout = kWait);
   // The exit status of the program started by Run once it has ended; nothing on time-out.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kWait);
 
@@ -166,5 +174,18 @@ class TmuxSession {
   std::filesystem::path status_;
   bool started_ = false;
 };
+
+// kalvor2 in a session: waits for its splash, ends it with `key` (by default "x", a key without
+// a command, so the first panel is left as it is) and waits for the first panel: the help bar
+// on row 25 and the former diameter highlighted. False on time-out.
+bool EndSplash(TmuxSession& tmux, std::string_view key = "x");
+
+// The model screen of that first panel: the program run on the scripted platform with the same
+// key ending the splash. It runs in `directory`, so that it finds the same parameter file (or
+// none) as the real program there.
+Screen ModelFirstPanel(const std::filesystem::path& directory);
+
+// A text quoted for the POSIX shell.
+std::string ShellQuote(std::string_view text);
 
 }  // namespace kalvor::test

@@ -1,0 +1,101 @@
+// kalvor2 under signals in a real terminal emulator: whatever ends it gives the terminal back
+// in its normal mode, and a stop and a continue bring the panel back as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+
+#include "support/tmux_session.hpp"
+
+namespace kalvor::test {
+namespace {
+
+// A terminal as a shell wants it back: the primary screen, a visible cursor, and line
+// editing with echo and the keyboard's signals.
+void ExpectRestored(TmuxSession& tmux, const std::string& when) {
+  EXPECT_FALSE(tmux.AlternateScreen()) << when;
+  EXPECT_TRUE(tmux.CursorVisible()) << when;
+  const std::optional<termios> modes = tmux.TerminalModes();
+  ASSERT_TRUE(modes.has_value()) << when;
+  EXPECT_EQ(modes->c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << when;
+  EXPECT_EQ(modes->c_iflag & ICRNL, tcflag_t{ICRNL}) << when;
+  EXPECT_EQ(modes->c_oflag & (OPOST | ONLCR), tcflag_t{OPOST | ONLCR}) << when;
+}
+
+bool Raw(TmuxSession& tmux) {
+  const std::optional<termios> modes = tmux.TerminalModes();
+  return modes && (modes->c_lflag & (ICANON | ECHO)) == 0;
+}
+
+struct EndingSignal {
+  const char* reason;
+  int number;
+  friend void PrintTo(const EndingSignal& s, std::ostream* os) { *os << sigabbrev_np(s.number) << ": " << s.reason; }
+};
+
+class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndingSignalTest, EndsTheProgramWithTheTerminalRestored) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
+  ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
+  ASSERT_TRUE(Raw(tmux)) << "the panel reads the keyboard raw";
+  const std::optional<pid_t> pid = tmux.FindProcess("kalvor2");
+  ASSERT_TRUE(pid.has_value());
+
+  ASSERT_EQ(kill(*pid, GetParam().number), 0);
+  const std::optional<int> status = tmux.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << GetParam().reason << ": the program did not end";
+  ExpectRestored(tmux, std::string("after ") + strsignal(GetParam().number));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignalTest,
+    ::testing::Values(EndingSignal{"the polite request to end, from kill or a shutdown", SIGTERM},
+                      EndingSignal{"the terminal's window was closed", SIGHUP},
+                      EndingSignal{"an interrupt sent by kill: the raw keyboard gives Ctrl+C as a key", SIGINT},
+                      EndingSignal{"a quit sent by kill", SIGQUIT}),
+    [](const auto& each) { return std::string(sigabbrev_np(each.param.number)); });
+
+// The program is started from an interactive shell, as a user does, so that job control works:
+// a stopped job gives the terminal back to the shell, and "fg" continues it in the foreground.
+TEST(StopSignal, StopGivesTheTerminalBackAndContinueBringsThePanelBack) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.RunShell());
+  ASSERT_TRUE(tmux.WaitForText("$"));
+  tmux.SendText(ShellQuote(KALVOR_BINARY));
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
+  tmux.SendKeys({"Down"});  // selection on item 4: the panel after continuing must keep it
+  ASSERT_TRUE(tmux.WaitUntil([](const TerminalScreen& s) { return s.At(15, 53).Background == 3; }));
+  const TerminalScreen before = tmux.Settled();
+  const std::optional<pid_t> pid = tmux.FindProcess("kalvor2");
+  ASSERT_TRUE(pid.has_value());
+
+  ASSERT_EQ(kill(*pid, SIGTSTP), 0);
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << "the shell reports the job stopped\n" << tmux.CaptureText();
+  ExpectRestored(tmux, "while stopped");
+
+  tmux.SendText("fg");
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return s == before; }))
+      << "after continuing, the panel as it was:\n"
+      << tmux.CaptureText();
+  EXPECT_TRUE(tmux.AlternateScreen());
+  EXPECT_FALSE(tmux.CursorVisible());
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return Raw(tmux); })) << "the keyboard is raw again";
+
+  tmux.SendKeys({"Up"});  // a single key press acts at once only on a raw keyboard
+  EXPECT_TRUE(tmux.WaitUntil([](const TerminalScreen& s) {
+    return s.At(11, 53).Background == 3 && s.At(15, 53).Background == 7;
+  })) << tmux.CaptureText();
+
+  tmux.SendKeys({"Escape"});
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return !tmux.AlternateScreen(); }));
+  ExpectRestored(tmux, "after Esc");
+}
+
+}  // namespace
+}  // namespace kalvor::test

@@ -1,0 +1,150 @@
+// kalvor2 in a real terminal emulator: the keys move the selection, the notes command hands
+// the terminal to the command interpreter and takes it back, Esc leaves the terminal as it was
+// found, and an altered executable is refused.
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/seal.hpp"
+#include "support/tmux_session.hpp"
+
+namespace kalvor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes, fs::perms perms) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, perms);
+}
+
+// True when cells `first` to `last` of `row` are black on cyan, the selection highlight.
+bool Highlighted(const TerminalScreen& screen, int row, int first, int last) {
+  for (int column = first; column <= last; ++column) {
+    const TerminalCell& cell = screen.At(row, column);
+    if (!cell.Written || cell.Foreground != 0 || cell.Background != 3) return false;
+  }
+  return true;
+}
+
+// The selection stands on exactly one of the two items this test moves between.
+bool DiameterSelected(const TerminalScreen& s) { return Highlighted(s, 11, 53, 58) && !Highlighted(s, 15, 53, 56); }
+bool CapMinSelected(const TerminalScreen& s) { return Highlighted(s, 15, 53, 56) && !Highlighted(s, 11, 53, 58); }
+
+// What a user's shell expects to get back: line editing, echo, signals from the keyboard.
+void ExpectCookedModes(const std::optional<termios>& modes, const char* when) {
+  ASSERT_TRUE(modes.has_value()) << when;
+  EXPECT_EQ(modes->c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << when;
+  EXPECT_EQ(modes->c_iflag & ICRNL, tcflag_t{ICRNL}) << when;
+  EXPECT_EQ(modes->c_oflag & (OPOST | ONLCR), tcflag_t{OPOST | ONLCR}) << when;
+}
+
+TEST(Terminal, SelectionNotesAndEscLeaveTheTerminalAsItWasFound) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  const fs::path log = tmux.WorkDirectory() / "interpreter.log";
+  const fs::path interpreter = tmux.WorkDirectory() / "interpreter";
+  // Stands in for the command interpreter: notes how it was called and from where, then reads
+  // one line from the terminal, which only works if the terminal was handed over in its
+  // normal line mode.
+  WriteFile(interpreter,
+            "#!/bin/sh\n"
+            "{ for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done; printf 'cwd:%s\\n' \"$(pwd -P)\"; } > " +
+                ShellQuote(log.string()) +
+                "\n"
+                "printf 'interpreter waiting\\n'\n"
+                "read -r line\n"
+                "printf 'line:%s\\n' \"$line\" >> " +
+                ShellQuote(log.string()) + "\n",
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  tmux.Environment()["COMSPEC"] = interpreter.string();
+  const Screen firstPanel = ModelFirstPanel(tmux.WorkDirectory());
+  ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
+  ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
+  EXPECT_TRUE(tmux.AlternateScreen());
+  EXPECT_FALSE(tmux.CursorVisible());
+
+  tmux.SendKeys({"Down"});
+  EXPECT_TRUE(tmux.WaitUntil(CapMinSelected)) << "Down from the former diameter selects the minimum capacitance";
+  tmux.SendKeys({"Up"});
+  EXPECT_TRUE(tmux.WaitUntil(DiameterSelected)) << "Up brings it back";
+
+  tmux.SendKeys({"Down", "h"});
+  ASSERT_TRUE(tmux.WaitForText("interpreter waiting")) << tmux.CaptureText();
+  EXPECT_TRUE(tmux.CursorVisible()) << "the interpreter gets a visible cursor";
+  ExpectCookedModes(tmux.TerminalModes(), "while the interpreter runs");
+  tmux.SendText("typed at the interpreter");
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return CompareWithModel(s, firstPanel).empty(); }))
+      << "after the notes the panel is drawn again whole, with the former diameter selected\n"
+      << CompareWithModel(tmux.Capture(), firstPanel);
+  EXPECT_FALSE(tmux.CursorVisible());
+  EXPECT_EQ(ReadFile(log), "arg:-c\narg:lis note.txt\ncwd:" + fs::canonical(tmux.WorkDirectory()).string() +
+                               "\nline:typed at the interpreter\n");
+
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_FALSE(tmux.AlternateScreen());
+  EXPECT_TRUE(tmux.CursorVisible());
+  ExpectCookedModes(tmux.TerminalModes(), "after Esc");
+}
+
+// The file offset of a byte that the loader never maps, halfway through the bytes after the
+// last loaded segment and before the seal: altering it cannot change what runs before the
+// self-check, so only the check can notice it.
+std::size_t UnloadedMiddleByte(const std::string& image, std::size_t sealSize) {
+  std::size_t loadedEnd = 0;
+  Elf64_Ehdr header;
+  if (image.size() > sizeof header) {
+    std::memcpy(&header, image.data(), sizeof header);
+    for (int i = 0; i < header.e_phnum; ++i) {
+      Elf64_Phdr segment;
+      const std::size_t at = header.e_phoff + static_cast<std::size_t>(i) * header.e_phentsize;
+      if (at + sizeof segment > image.size()) break;
+      std::memcpy(&segment, image.data() + at, sizeof segment);
+      if (segment.p_type == PT_LOAD) loadedEnd = std::max<std::size_t>(loadedEnd, segment.p_offset + segment.p_filesz);
+    }
+  }
+  if (loadedEnd + sealSize >= image.size()) return image.size() / 2;
+  return loadedEnd + (image.size() - sealSize - loadedEnd) / 2;
+}
+
+TEST(Terminal, AlteredExecutableIsReportedAndEndsWithStatus255) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  std::string image = ReadFile(KALVOR_BINARY);
+  ASSERT_GT(image.size(), 4096u);
+  image[UnloadedMiddleByte(image, kSealSize)] ^= 0x5A;
+  const fs::path copy = tmux.WorkDirectory() / "kalvor2";
+  WriteFile(copy, image, fs::perms::owner_all);
+
+  ASSERT_TRUE(tmux.Run({copy.string()}));
+  ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.CaptureText();
+  EXPECT_TRUE(tmux.Capture().Contains("Executable integrity check failed in module KALVOR-2 at address "))
+      << tmux.CaptureText();
+  EXPECT_FALSE(tmux.WaitForExit(std::chrono::milliseconds(300)).has_value()) << "the report waits for a key";
+
+  tmux.SendKeys({"x"});
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+  EXPECT_FALSE(tmux.AlternateScreen());
+  EXPECT_TRUE(tmux.CursorVisible());
+  // The report's message line goes to standard error as well, so it stays on the screen the
+  // user gets back.
+  EXPECT_TRUE(tmux.Capture().Contains("Executable integrity check failed")) << tmux.CaptureText();
+  ExpectCookedModes(tmux.TerminalModes(), "after the report");
+}
+
+}  // namespace
+}  // namespace kalvor::test
