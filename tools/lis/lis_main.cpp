@@ -1,0 +1,243 @@
+// lis FILE: the notes viewer of kalvor2. Shows a text file in the terminal and returns on q or
+// Esc. The user's $PAGER gets the file when it is set; otherwise lis pages through it itself.
+// Without a terminal to read keys from it prints the file and ends, so it never hangs.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "page_text.hpp"
+#include "pager.hpp"
+
+extern char** environ;
+
+namespace {
+
+// Where an installed lis finds the notes that kalvor2 asks for by bare name: the package's
+// data and documentation directories, relative to the directory lis itself is installed in.
+constexpr const char* kSearchDirectories = LIS_SEARCH_DIRECTORIES;
+
+constexpr int kNotRegular = -1;
+
+constexpr const char* kUsage = "uso: lis FILE";
+
+// The program speaks Italian whatever locale is installed, so the usual reasons are spelled
+// here; the system's text is the fallback for the rare ones.
+std::string Reason(int error) {
+  switch (error) {
+    case kNotRegular: return "non è un file di testo";
+    case ENOENT: return "File o directory non esistente";
+    case EACCES: return "Permesso negato";
+    case EPERM: return "Operazione non permessa";
+    case EISDIR: return "È una directory";
+    case ENOTDIR: return "Non è una directory";
+    case ELOOP: return "Troppi livelli di collegamenti simbolici";
+    case ENAMETOOLONG: return "Nome file troppo lungo";
+    case EIO: return "Errore di input/output";
+    case ENOMEM: return "Impossibile allocare memoria";
+    case EMFILE: case ENFILE: return "Troppi file aperti";
+    default: return std::strerror(error);
+  }
+}
+
+// Reads a regular file whole; 0, or the error that stopped it. A FIFO or a device is
+// refused before anything is read from it, so lis neither blocks on a pipe nor reads an
+// endless device.
+int ReadRegularFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = kNotRegular;
+  } else {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
+std::string OwnDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+// Opens `name` as given; a bare name that is not in the current directory is then looked
+// for where the package keeps its notes. The error reported is that of the name as given.
+int OpenNotes(const std::string& name, std::string& path, std::string& bytes) {
+  path = name;
+  const int error = ReadRegularFile(name, bytes);
+  if (error != ENOENT || name.find('/') != std::string::npos) return error;
+  const std::string own = OwnDirectory();
+  if (own.empty()) return error;
+  std::string_view directories = kSearchDirectories;
+  while (!directories.empty()) {
+    const std::size_t colon = directories.find(':');
+    const std::string directory(directories.substr(0, colon));
+    directories = colon == std::string_view::npos ? std::string_view() : directories.substr(colon + 1);
+    if (directory.empty()) continue;
+    const std::string candidate = (directory.front() == '/' ? directory : own + "/" + directory) + "/" + name;
+    std::string found;
+    if (ReadRegularFile(candidate, found) == 0) {
+      path = candidate;
+      bytes = std::move(found);
+      return 0;
+    }
+  }
+  return error;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// Hands the file to the user's $PAGER and waits for it; false when there is none or it
+// cannot be started. PAGER is split into words and started directly, never by a shell, and
+// the file name goes to it as one argument of its own: the name must not be able to change
+// what is run.
+bool RunUserPager(const std::string& path) {
+  const char* pager = std::getenv("PAGER");
+  if (pager == nullptr) return false;
+  std::vector<std::string> words = Words(pager);
+  if (words.empty()) return false;
+  const std::string& program = words.front();
+  if (program == "lis" || program.ends_with("/lis")) return false;  // it would only start itself
+  words.push_back(path.front() == '-' ? "./" + path : path);  // never taken for an option
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  // The pager owns Ctrl+C and Ctrl+\ while it runs, as with system(); lis must not end
+  // under it and leave it on the terminal.
+  struct sigaction ignore {}, savedInt {}, savedQuit {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &savedInt);
+  sigaction(SIGQUIT, &ignore, &savedQuit);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = 0;
+  const int error = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error == 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &savedInt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+  return error == 0;
+}
+
+bool TerminalCanPage() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+void PressAnyKey() { WriteAll(STDERR_FILENO, "Premere un tasto per tornare."); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf(
+        "%s\n"
+        "Mostra un file di testo nel terminale: spazio o PgDn avanti, b o PgUp indietro,\n"
+        "frecce per riga, q o Esc per uscire. Con $PAGER impostato il file passa a quel programma.\n"
+        "Un nome senza directory che manca nella directory corrente si cerca tra i file\n"
+        "installati con kalvor2.\n",
+        kUsage);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '\0') {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+
+  const bool utf8 = lis::LocaleIsUtf8();
+  const bool keyboard = ::isatty(STDIN_FILENO) == 1;
+  const std::string name = argv[1];
+  std::string path;
+  std::string text;
+  if (const int error = OpenNotes(name, path, text); error != 0) {
+    // The name comes from outside: shown with its control characters made visible.
+    WriteAll(STDERR_FILENO, "lis: impossibile aprire " + lis::RenderLine(name, utf8) + ": " +
+                                lis::RenderLine(Reason(error), utf8) + "\n");
+    if (keyboard && ::isatty(STDERR_FILENO) == 1) {
+      PressAnyKey();
+      lis::WaitForKey();
+      WriteAll(STDERR_FILENO, "\n");
+    }
+    return 1;
+  }
+
+  if (::isatty(STDOUT_FILENO) != 1) {
+    WriteAll(STDOUT_FILENO, text);  // into a pipe or a file: the bytes as they are
+    return 0;
+  }
+  if (keyboard && RunUserPager(path)) return 0;
+  if (keyboard && TerminalCanPage()) {
+    lis::Page(text, name, utf8);
+    return 0;
+  }
+
+  std::string printed;
+  for (const lis::ScreenLine& line : lis::LayOut(text, 1 << 20, utf8)) printed += line.Text + "\n";
+  WriteAll(STDOUT_FILENO, printed);
+  if (keyboard) {
+    PressAnyKey();
+    lis::WaitForKey();
+    WriteAll(STDERR_FILENO, "\n");
+  }
+  return 0;
+}

@@ -1,0 +1,327 @@
+#include "pager.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "page_text.hpp"
+
+namespace lis {
+namespace {
+
+constexpr int kIn = STDIN_FILENO;
+constexpr int kOut = STDOUT_FILENO;
+
+// Long enough for the rest of an escape sequence to arrive over a slow link, short enough
+// that a lone Esc still feels immediate.
+constexpr int kSequenceWaitMs = 50;
+
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gEndSignal = 0;
+
+constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+extern "C" void OnResize(int) { gResized = 1; }
+extern "C" void OnEndSignal(int signal) { gEndSignal = signal; }
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: nothing more to show
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Raw keys for as long as it lives. The signals that matter are held back except while the
+// viewer waits for a key, so that a resize or a kill is seen exactly there and never cuts a
+// write in half; a kill restores the terminal and then ends the viewer by that same signal.
+class RawTerminal {
+ public:
+  explicit RawTerminal(bool alternateScreen) : alternateScreen_(alternateScreen) {
+    if (::tcgetattr(kIn, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(kIn, TCSAFLUSH, &raw) != 0) return;
+    active_ = true;
+
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGWINCH);
+    for (const int s : kEndSignals) sigaddset(&held, s);
+    sigprocmask(SIG_BLOCK, &held, &waitMask_);
+    sigdelset(&waitMask_, SIGWINCH);
+    for (const int s : kEndSignals) sigdelset(&waitMask_, s);
+
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnResize;
+    sigaction(SIGWINCH, &action, &savedResize_);
+    action.sa_handler = OnEndSignal;
+    for (std::size_t k = 0; k < kEndSignals.size(); ++k) sigaction(kEndSignals[k], &action, &savedEnd_[k]);
+
+    if (alternateScreen_) WriteAll(kOut, "\x1b[?1049h\x1b[?25l");
+  }
+
+  ~RawTerminal() {
+    if (!active_) return;
+    if (alternateScreen_) WriteAll(kOut, "\x1b[?25h\x1b[?1049l");
+    ::tcsetattr(kIn, TCSAFLUSH, &saved_);
+    sigaction(SIGWINCH, &savedResize_, nullptr);
+    for (std::size_t k = 0; k < kEndSignals.size(); ++k) sigaction(kEndSignals[k], &savedEnd_[k], nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGWINCH);
+    for (const int s : kEndSignals) sigaddset(&held, s);
+    sigprocmask(SIG_UNBLOCK, &held, nullptr);
+    if (gEndSignal != 0) {
+      std::signal(gEndSignal, SIG_DFL);
+      std::raise(gEndSignal);
+    }
+  }
+
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+  bool Active() const { return active_; }
+
+  // Waits up to `timeoutMs` (forever when negative) for a byte. Nothing when the time ran
+  // out or a signal came first; -1 when the terminal cannot be read any more.
+  std::optional<int> NextByte(int timeoutMs) {
+    pollfd fd{kIn, POLLIN, 0};
+    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+    const int ready = ::ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask_);
+    if (ready < 0) return errno == EINTR ? std::nullopt : std::optional<int>(-1);
+    if (ready == 0) return std::nullopt;
+    unsigned char byte = 0;
+    const ssize_t n = ::read(kIn, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
+    return -1;
+  }
+
+ private:
+  bool alternateScreen_;
+  bool active_ = false;
+  termios saved_{};
+  sigset_t waitMask_{};
+  struct sigaction savedResize_ {};
+  std::array<struct sigaction, kEndSignals.size()> savedEnd_{};
+};
+
+enum class Action { kNone, kQuit, kLineDown, kLineUp, kPageDown, kPageUp, kHome, kEnd, kRedraw };
+
+// The action of an escape sequence whose introducer ('[' or 'O') has been read.
+Action ReadSequence(RawTerminal& terminal, int introducer) {
+  std::string parameters;
+  for (int length = 0; length < 32; ++length) {
+    const std::optional<int> byte = terminal.NextByte(kSequenceWaitMs);
+    if (!byte || *byte < 0) return Action::kNone;
+    const char c = static_cast<char>(*byte);
+    if (introducer == '[' && c >= 0x20 && c <= 0x3F) {
+      parameters.push_back(c);
+      continue;
+    }
+    const int first = parameters.empty() ? 0 : std::atoi(parameters.c_str());
+    switch (c) {
+      case 'A': return Action::kLineUp;
+      case 'B': return Action::kLineDown;
+      case 'H': return Action::kHome;
+      case 'F': return Action::kEnd;
+      case '~':
+        switch (first) {
+          case 1: case 7: return Action::kHome;
+          case 4: case 8: return Action::kEnd;
+          case 5: return Action::kPageUp;
+          case 6: return Action::kPageDown;
+          default: return Action::kNone;
+        }
+      case 'u':  // a terminal still reporting keys by the kitty protocol
+        switch (first) {
+          case 27: case 'q': case 'Q': return Action::kQuit;
+          case ' ': return Action::kPageDown;
+          default: return Action::kNone;
+        }
+      default: return Action::kNone;
+    }
+  }
+  return Action::kNone;
+}
+
+// The next action the user asks for; nothing when a signal came first.
+std::optional<Action> ReadAction(RawTerminal& terminal) {
+  const std::optional<int> byte = terminal.NextByte(-1);
+  if (!byte) return std::nullopt;
+  switch (*byte) {
+    case -1: case 'q': case 'Q': case 3: return Action::kQuit;
+    case ' ': case 'f': case 6: return Action::kPageDown;
+    case 'b': case 2: return Action::kPageUp;
+    case 'j': case 'e': case '\r': case '\n': return Action::kLineDown;
+    case 'k': case 'y': return Action::kLineUp;
+    case 'g': case '<': return Action::kHome;
+    case 'G': case '>': return Action::kEnd;
+    case 12: return Action::kRedraw;
+    case 27: {
+      const std::optional<int> next = terminal.NextByte(kSequenceWaitMs);
+      if (!next) return Action::kQuit;  // a lone Esc
+      if (*next < 0) return Action::kQuit;
+      if (*next == '[' || *next == 'O') return ReadSequence(terminal, *next);
+      if (*next == 27) return Action::kQuit;
+      return Action::kNone;  // Alt with a key
+    }
+    default: return Action::kNone;
+  }
+}
+
+struct Size {
+  int Rows = 24;
+  int Columns = 80;
+};
+
+Size TerminalSize() {
+  winsize ws{};
+  Size size;
+  if (::ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    size.Rows = ws.ws_row;
+    size.Columns = ws.ws_col;
+  }
+  size.Rows = std::max(size.Rows, 2);
+  return size;
+}
+
+class Pager {
+ public:
+  Pager(std::string_view file, std::string_view title, bool utf8)
+      : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8) {
+    Relayout();
+  }
+
+  void Run(RawTerminal& terminal) {
+    Draw();
+    while (gEndSignal == 0) {
+      const std::optional<Action> action = ReadAction(terminal);
+      if (gResized != 0) {
+        gResized = 0;
+        Relayout();
+        Draw();
+      }
+      if (!action) continue;
+      if (*action == Action::kQuit) return;
+      if (Apply(*action)) Draw();
+    }
+  }
+
+ private:
+  std::size_t PageLines() const { return static_cast<std::size_t>(size_.Rows - 1); }
+  std::size_t LastTop() const { return lines_.size() > PageLines() ? lines_.size() - PageLines() : 0; }
+
+  // Keeps the file line at the top of the page where it was when the width changes.
+  void Relayout() {
+    const std::size_t sourceLine = top_ < lines_.size() ? lines_[top_].SourceLine : 0;
+    size_ = TerminalSize();
+    lines_ = LayOut(file_, size_.Columns, utf8_);
+    top_ = 0;
+    while (top_ < lines_.size() && lines_[top_].SourceLine < sourceLine) ++top_;
+    top_ = std::min(top_, LastTop());
+  }
+
+  bool Apply(Action action) {
+    const std::size_t before = top_;
+    switch (action) {
+      case Action::kLineDown: top_ = std::min(top_ + 1, LastTop()); break;
+      case Action::kLineUp: top_ = top_ > 0 ? top_ - 1 : 0; break;
+      case Action::kPageDown: top_ = std::min(top_ + PageLines(), LastTop()); break;
+      case Action::kPageUp: top_ = top_ > PageLines() ? top_ - PageLines() : 0; break;
+      case Action::kHome: top_ = 0; break;
+      case Action::kEnd: top_ = LastTop(); break;
+      case Action::kRedraw: return true;
+      case Action::kNone: case Action::kQuit: break;
+    }
+    return top_ != before;
+  }
+
+  void Draw() const {
+    std::string frame = "\x1b[H";
+    for (std::size_t row = 0; row < PageLines(); ++row) {
+      const std::size_t index = top_ + row;
+      if (index < lines_.size()) frame += lines_[index].Text;
+      frame += "\x1b[K\r\n";
+    }
+    frame += "\x1b[7m";
+    frame += StatusLine();
+    frame += "\x1b[0m\x1b[K";
+    WriteAll(kOut, frame);
+  }
+
+  // Kept to one column short of the width, so that the last cell of the screen is never
+  // written and no terminal scrolls.
+  std::string StatusLine() const {
+    const std::size_t last = std::min(top_ + PageLines(), lines_.size());
+    char where[96];
+    std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_.empty() ? 0 : top_ + 1, last,
+                  lines_.size(), last >= lines_.size() ? " (fine)" : "");
+    const std::string keys = "  (q/Esc esce, spazio avanti, b indietro) ";
+    std::vector<std::string> cells;
+    const std::string text = " " + title_ + where + keys;
+    // The title may hold UTF-8: cut by characters, not by bytes.
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t length = 1;
+      while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
+      cells.push_back(text.substr(i, length));
+      i += length;
+    }
+    const std::size_t width = static_cast<std::size_t>(std::max(size_.Columns - 1, 1));
+    std::string line;
+    for (std::size_t k = 0; k < cells.size() && k < width; ++k) line += cells[k];
+    return line;
+  }
+
+  std::string_view file_;
+  std::string title_;
+  bool utf8_;
+  Size size_;
+  std::vector<ScreenLine> lines_;
+  std::size_t top_ = 0;
+};
+
+}  // namespace
+
+void Page(std::string_view file, std::string_view title, bool utf8) {
+  Pager pager(file, title, utf8);
+  RawTerminal terminal(true);
+  if (!terminal.Active()) {
+    WriteAll(kOut, file);
+    return;
+  }
+  pager.Run(terminal);
+}
+
+void WaitForKey() {
+  RawTerminal terminal(false);
+  if (!terminal.Active()) return;
+  while (gEndSignal == 0) {
+    const std::optional<int> byte = terminal.NextByte(-1);
+    if (!byte) continue;
+    if (*byte == 27) {
+      // Take the rest of the sequence of a function key, so that it does not reach the shell.
+      while (terminal.NextByte(kSequenceWaitMs).value_or(-1) >= 0) {
+      }
+    }
+    return;
+  }
+}
+
+}  // namespace lis

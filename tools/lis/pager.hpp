@@ -1,0 +1,18 @@
+// The viewer's own use of the terminal: a pager that pages through a file until q or Esc,
+// and a wait for one key after a report. The terminal is given back as it was found on every
+// way out, a terminating signal included.
+#pragma once
+
+#include <string_view>
+
+namespace lis {
+
+// Shows `file` page by page on the terminal of standard input and output, with `title` on
+// the status line; returns when the user leaves or the terminal goes away.
+void Page(std::string_view file, std::string_view title, bool utf8);
+
+// Waits for one key press on the terminal of standard input (the whole of an escape
+// sequence is taken with it); returns at once when the terminal cannot be read.
+void WaitForKey();
+
+}  // namespace lis
