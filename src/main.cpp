@@ -14,9 +14,15 @@ int PrintHelp() {
   std::printf(
       "%s\n\n"
       "KALVOR-2: calculator for single-layer air-core coils, full screen in the terminal.\n"
-      "Keys: Up/Down select a value; +/- small step; PgDn/PgUp large step up/down;\n"
-      "Left/Right half step (turns, diameter); Q or D recompute; F fixed spacing;\n"
-      "M save to PARAM.DAT; H notes; Esc quit.\n",
+      "It shows the inductance, the tuning range with its reactances, the turn spacing,\n"
+      "the wire length and a square loop antenna of the same cross-section.\n\n"
+      "Keys: Up/Down select a value; + and - small step; PgDn larger, PgUp smaller;\n"
+      "Left/Right half step (turns, diameter); F fixed spacing; N accuracy line;\n"
+      "Q, D recompute; M save; H notes; Esc quit.\n\n"
+      "Files: PARAM.DAT in the current directory keeps the values that M saves;\n"
+      "H runs \"lis note.txt\" through $COMSPEC -c (default /bin/sh).\n"
+      "Exit status: 0 after Esc, 1 not a terminal, 2 bad arguments, 255 failure.\n"
+      "See kalvor2(1) for the whole manual.\n",
       kUsage);
   return 0;
 }
