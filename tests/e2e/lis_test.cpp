@@ -1,0 +1,254 @@
+// The notes viewer as the user meets it: on a terminal of its own it pages and leaves on q or
+// Esc with the terminal given back; a file it cannot open is reported and waits for a key;
+// without a terminal it prints and ends instead of hanging.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <termios.h>
+
+#include "support/child_process.hpp"
+
+namespace kalvor::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const fs::path kNotes = fs::path(KALVOR_SOURCE_DIR) / "note.txt";
+
+// The environment of a plain terminal session: no pager of the user's, UTF-8.
+ChildOptions Terminal(const fs::path& directory = {}) {
+  ChildOptions options;
+  options.WorkingDirectory = directory;
+  options.SetEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+  options.UnsetEnvironment = {"PAGER", "LC_ALL", "LC_CTYPE"};
+  return options;
+}
+
+// A file of `count` numbered lines, so that the status line tells exactly where the page is.
+fs::path NumberedFile(const TemporaryDirectory& directory, int count, std::size_t width = 10) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    std::string line = "riga " + std::to_string(n) + " ";
+    line.resize(std::max(width, line.size()), '.');
+    text += line + "\n";
+  }
+  const fs::path path = directory.Path() / "righe.txt";
+  WriteWholeFile(path, text);
+  return path;
+}
+
+struct LeaveKey {
+  const char* Name;
+  const char* Bytes;
+};
+
+class LisLeaves : public ::testing::TestWithParam<LeaveKey> {};
+
+TEST_P(LisLeaves, OnItsKeyWithTheTerminalGivenBack) {
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal());
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-24 di ")) << lis->Output();
+  EXPECT_NE(lis->Output().find("NOTE PER L'USO"), std::string::npos);
+  EXPECT_FALSE(lis->IsCooked()) << "keys are read one by one while it pages";
+  lis->Type(GetParam().Bytes);
+  ASSERT_EQ(lis->WaitForExit(), 0) << lis->Output();
+  EXPECT_TRUE(lis->IsCooked());
+  const std::string& out = lis->Output();
+  EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos) << "the primary screen comes back";
+  EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor is shown again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LisLeaves,
+                         ::testing::Values(LeaveKey{"q", "q"}, LeaveKey{"Q", "Q"},
+                                           LeaveKey{"LoneEsc", "\x1b"},  // told from a sequence by its pause
+                                           LeaveKey{"KittyEsc", "\x1b[27u"}),  // a terminal still in the kitty protocol
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+TEST(Lis, PagesThroughTheFile) {
+  TemporaryDirectory directory;
+  const fs::path file = NumberedFile(directory, 100);
+  auto lis = PtyChild::Start({KALVOR_LIS, file.string()}, Terminal());
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-24 di 100")) << lis->Output();
+
+  struct Step {
+    const char* Keys;
+    int FirstLine;  // of the page after the key; 0: the key moves nothing and draws nothing
+    const char* Status;
+    const char* Why;
+  };
+  constexpr Step kSteps[] = {
+      {"\x1b[6~", 25, "righe 25-48 di 100", "Page Down goes a page forward"},
+      {" ", 49, "righe 49-72 di 100", "so does Space"},
+      {"\x1b[5~", 25, "righe 25-48 di 100", "Page Up goes a page back"},
+      {"\x1b[B", 26, "righe 26-49 di 100", "Down moves one line"},
+      {"\x1bOA", 25, "righe 25-48 di 100", "Up in the terminal's application mode too"},
+      {"\x1b[F", 77, "righe 77-100 di 100 (fine)", "End shows the last page, and says so"},
+      {" ", 0, "", "Space at the end stays there instead of leaving"},
+      {"b", 53, "righe 53-76 di 100", "b goes a page back from where it stayed"},
+      {"\x1b[H", 1, "righe 1-24 di 100", "Home goes to the top"},
+      {"\x1b[5~", 0, "", "Page Up at the top stays there"},
+      {"j", 2, "righe 2-25 di 100", "j moves a line from where it stayed"},
+  };
+  for (const Step& step : kSteps) {
+    lis->ClearOutput();
+    lis->Type(step.Keys);
+    if (step.FirstLine == 0) {
+      EXPECT_FALSE(lis->WaitForOutput("righe", 300ms)) << step.Why << "\n" << lis->Output();
+      continue;
+    }
+    EXPECT_TRUE(lis->WaitForOutput(step.Status)) << step.Why << "\n" << lis->Output();
+    EXPECT_NE(lis->Output().find("\x1b[Hriga " + std::to_string(step.FirstLine) + " "), std::string::npos)
+        << step.Why << ": the page starts with that line\n" << lis->Output();
+  }
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
+
+TEST(Lis, LaysTheFileOutAgainWhenTheTerminalIsResized) {
+  TemporaryDirectory directory;
+  const fs::path file = NumberedFile(directory, 10, 60);
+  auto lis = PtyChild::Start({KALVOR_LIS, file.filename().string()}, Terminal(directory.Path()));
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-10 di 10 (fine)")) << lis->Output();
+  lis->Resize(25, 40);  // the kernel tells the foreground group with SIGWINCH
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-20 di 20")) << "each 60-column line now takes two rows\n"
+                                                       << lis->Output();
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
+
+TEST(Lis, EndsByATerminatingSignalWithTheTerminalRestored) {
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal());
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-24"));
+  ::kill(lis->Pid(), SIGTERM);
+  EXPECT_EQ(lis->WaitForExit(), 128 + SIGTERM);
+  EXPECT_NE(lis->Output().rfind("\x1b[?1049l"), std::string::npos) << lis->Output();
+}
+
+TEST(Lis, ReportsAFileItCannotOpenAndReturnsAfterAKey) {
+  TemporaryDirectory directory;
+  auto lis = PtyChild::Start({KALVOR_LIS, "mancante.txt"}, Terminal(directory.Path()));
+  EXPECT_TRUE(lis->WaitForOutput("lis: impossibile aprire mancante.txt: File o directory non esistente"))
+      << lis->Output();
+  ASSERT_TRUE(lis->WaitForOutput("Premere un tasto"));
+  EXPECT_EQ(lis->WaitForExit(300ms), std::nullopt) << "the report stays until a key is pressed";
+  lis->Type("x");
+  EXPECT_EQ(lis->WaitForExit(), 1);
+}
+
+struct Unopenable {
+  const char* Label;
+  const char* Why;
+  std::string Name;  // relative to a scratch directory that holds "cartella/" and "coda"
+  std::string Reason;
+};
+
+class LisCannotOpen : public ::testing::TestWithParam<Unopenable> {};
+
+TEST_P(LisCannotOpen, SaysWhyWithoutAKeyboardAndEndsAtOnce) {
+  TemporaryDirectory directory;
+  fs::create_directory(directory.Path() / "cartella");
+  ASSERT_EQ(::mkfifo((directory.Path() / "coda").c_str(), 0600), 0);
+  auto lis = PtyChild::Start({KALVOR_LIS, GetParam().Name}, Terminal(directory.Path()), /*keyboard=*/false);
+  EXPECT_EQ(lis->WaitForExit(), 1) << GetParam().Why << "\n" << lis->Output();
+  EXPECT_NE(lis->Output().find("lis: impossibile aprire "), std::string::npos) << lis->Output();
+  EXPECT_NE(lis->Output().find(GetParam().Reason), std::string::npos) << GetParam().Why << "\n" << lis->Output();
+  EXPECT_EQ(lis->Output().find("Premere"), std::string::npos) << "nothing to press a key on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LisCannotOpen,
+    ::testing::Values(Unopenable{"Missing", "no such file", "mancante.txt", "File o directory non esistente"},
+                      Unopenable{"Directory", "a directory", "cartella", "È una directory"},
+                      Unopenable{"Fifo", "a FIFO would block the viewer forever", "coda", "non è un file di testo"},
+                      Unopenable{"EscapeInName", "a name that would steer the terminal is shown harmlessly",
+                                 "x\x1b[2Jy", "x^[[2Jy: File o directory non esistente"}),
+    [](const auto& test) { return std::string(test.param.Label); });
+
+TEST(Lis, WithoutAKeyboardPrintsTheFileAndEnds) {
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal(), /*keyboard=*/false);
+  EXPECT_EQ(lis->WaitForExit(), 0) << lis->Output();
+  EXPECT_NE(lis->Output().find("Esc esce senza salvare."), std::string::npos) << "the last line is there too";
+  EXPECT_EQ(lis->Output().find("\x1b[?1049h"), std::string::npos) << "no pager was started";
+}
+
+TEST(Lis, SpellsEveryCharacterOfTheNotesInAsciiWhereTheTerminalHasNoUtf8) {
+  ChildOptions options = Terminal();
+  options.SetEnvironment = {"TERM=xterm", "LC_ALL=C", "LANG=C"};
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options, /*keyboard=*/false);
+  ASSERT_EQ(lis->WaitForExit(), 0);
+  const std::string& out = lis->Output();
+  const auto nonAscii = std::find_if(out.begin(), out.end(), [](char c) { return (c & 0x80) != 0; });
+  EXPECT_EQ(nonAscii, out.end()) << "near: " << std::string(nonAscii, out.end()).substr(0, 40);
+  EXPECT_EQ(out.find('?'), std::string::npos) << "the notes hold no '?', so none was a sign without a spelling";
+  EXPECT_NE(out.find("capacita' minima"), std::string::npos) << "Italian accents typed the Italian way";
+  EXPECT_NE(out.find("L = (N^2 * D^2)"), std::string::npos) << out.substr(0, 2000);
+}
+
+TEST(Lis, CopiesTheFileUnchangedIntoAPipe) {
+  const ChildResult result = RunChild({KALVOR_LIS, kNotes.string()});
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Out, ReadWholeFile(kNotes));
+}
+
+TEST(Lis, RefusesAnythingButOneFileName) {
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{KALVOR_LIS},
+                                               std::vector<std::string>{KALVOR_LIS, "a", "b"},
+                                               std::vector<std::string>{KALVOR_LIS, ""}}) {
+    const ChildResult result = RunChild(argv);
+    EXPECT_EQ(result.ExitStatus, 2) << argv.size();
+    EXPECT_EQ(result.Err, "uso: lis FILE\n");
+  }
+}
+
+struct PagerCase {
+  const char* Label;
+  const char* Why;
+  std::string FileName;
+  std::string Argument;  // what the pager must be given for it
+};
+
+class LisUserPager : public ::testing::TestWithParam<PagerCase> {};
+
+TEST_P(LisUserPager, GetsTheFileNameAsOneArgumentOfItsOwn) {
+  TemporaryDirectory directory;
+  WriteWholeFile(directory.Path() / GetParam().FileName, "testo\n");
+  ChildOptions options = Terminal(directory.Path());
+  // printf repeats its format for each argument: every argument comes out bracketed.
+  options.SetEnvironment.push_back("PAGER=printf <%s>");
+  auto lis = PtyChild::Start({KALVOR_LIS, GetParam().FileName}, options);
+  ASSERT_EQ(lis->WaitForExit(), 0) << lis->Output();
+  EXPECT_NE(lis->Output().find("<" + GetParam().Argument + ">"), std::string::npos)
+      << GetParam().Why << "\n" << lis->Output();
+  EXPECT_EQ(lis->Output().find("INIETTATO\r\n"), std::string::npos) << "no shell ever saw the name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LisUserPager,
+    ::testing::Values(PagerCase{"Plain", "a plain name", "note.txt", "note.txt"},
+                      PagerCase{"ShellSyntax", "shell syntax stays text", "a;echo INIETTATO", "a;echo INIETTATO"},
+                      PagerCase{"Blank", "blanks do not split the name", "due parole.txt", "due parole.txt"},
+                      PagerCase{"LeadingDash", "a leading dash is never an option", "-n", "./-n"}),
+    [](const auto& test) { return std::string(test.param.Label); });
+
+TEST(Lis, FallsBackToItsOwnPagerWhenThePagerCannotBeStarted) {
+  ChildOptions options = Terminal();
+  options.SetEnvironment.push_back("PAGER=/nonexistent/pager -x");
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options);
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-24")) << lis->Output();
+  lis->Type("\x1b");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
+
+TEST(Lis, OnADumbTerminalPrintsAndWaitsForAKey) {
+  ChildOptions options = Terminal();
+  options.SetEnvironment = {"TERM=dumb", "LANG=C.UTF-8"};
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options);
+  ASSERT_TRUE(lis->WaitForOutput("Premere un tasto")) << lis->Output();
+  EXPECT_NE(lis->Output().find("Esc esce senza salvare."), std::string::npos);
+  EXPECT_EQ(lis->Output().find("\x1b["), std::string::npos) << "no escape sequences for a dumb terminal";
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace kalvor::test
