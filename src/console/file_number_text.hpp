@@ -23,21 +23,27 @@ class CharacterReader {
   virtual void PushBack(unsigned char character) = 0;
 };
 
-// A reader over bytes held in memory.
+// A reader over bytes held in memory, which must outlive it.
 class StringReader final : public CharacterReader {
  public:
   explicit StringReader(std::string_view bytes) : bytes_(bytes) {}
   std::optional<unsigned char> Next() override;
   void PushBack(unsigned char character) override;
 
+  // How many bytes have been taken, a character given back not counted.
+  std::size_t Consumed() const { return position_ - (pushedBack_ ? 1 : 0); }
+
  private:
   std::string_view bytes_;
   std::size_t position_ = 0;
   bool ended_ = false;
+  std::optional<unsigned char> pushedBack_;
 };
 
 // Reads one numeric field and returns its value as a single. Raises the run-time failures
-// "Input past end of file", "Overflow" and "Type mismatch".
+// "Input past end of file", "Overflow" and "Type mismatch". A field ends at a blank, a comma, a
+// CR or a LF; a line end is CR LF, LF CR, or either alone, so files from either platform read
+// alike.
 float ParseNumberField(CharacterReader& reader);
 
 }  // namespace kalvor

@@ -3,6 +3,8 @@
 // (halves away from zero on the 16-digit expansion) and its "%" forms for values too wide.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -55,10 +57,14 @@ std::string FormatMasked(const NumericMask& mask, float value);
 // zero), and its point position P: the magnitude is 0.d1d2...dn times 10^P. Every text form of a
 // number starts from one of these.
 struct DigitString {
-  std::string Digits;
-  int PointPosition = 0;  // 0 for zero
+  static constexpr int kMostDigits = 16;
 
-  bool IsZero() const { return Digits.empty(); }
+  std::array<char, kMostDigits> Digits{};  // '1' to '9' first, only the first Count in use
+  int Count = 0;                           // 0 for zero
+  int PointPosition = 0;                   // 0 for zero
+
+  bool IsZero() const { return Count == 0; }
+  std::string_view Text() const { return {Digits.data(), static_cast<std::size_t>(Count)}; }
 };
 
 // The exact value of |value| rounded to 16 significant digits. `value` must be finite.

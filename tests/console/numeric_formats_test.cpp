@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -203,9 +204,17 @@ TEST(DigitStringTest, IsTheExactValueRoundedTo16Digits) {
   };
   for (const DigitCase& c : kCases) {
     const DigitString digits = DigitStringOf(c.value);
-    EXPECT_EQ(digits.Digits, c.digits) << c.reason;
+    EXPECT_EQ(digits.Text(), c.digits) << c.reason;
     EXPECT_EQ(digits.PointPosition, c.pointPosition) << c.reason;
   }
+}
+
+DigitString Digits(std::string_view digits, int pointPosition) {
+  DigitString result;
+  std::copy(digits.begin(), digits.end(), result.Digits.begin());
+  result.Count = static_cast<int>(digits.size());
+  result.PointPosition = pointPosition;
+  return result;
 }
 
 struct RoundCase {
@@ -218,19 +227,19 @@ struct RoundCase {
 
 TEST(RoundToDigitsTest, LooksOnlyAtTheFirstDroppedDigit) {
   const RoundCase kCases[] = {
-      {{"125", 0}, 2, "13", 0, "a half goes up"},
-      {{"12499", 0}, 2, "12", 0, "only the first dropped digit counts"},
-      {{"9996", 1}, 3, "1", 2, "a carry out of the first digit"},
-      {{"1995", 2}, 3, "2", 2, "the carry leaves trailing zeros, removed"},
-      {{"5", 0}, 0, "1", 1, "no digits kept: 1 when the first digit is 5 or more"},
-      {{"49", 0}, 0, "", 0, "no digits kept: zero below 5"},
-      {{"9", 5}, -1, "", 0, "a negative count is zero"},
-      {{"123", 3}, 7, "123", 3, "nothing to drop"},
-      {{"", 0}, 3, "", 0, "zero stays zero"},
+      {Digits("125", 0), 2, "13", 0, "a half goes up"},
+      {Digits("12499", 0), 2, "12", 0, "only the first dropped digit counts"},
+      {Digits("9996", 1), 3, "1", 2, "a carry out of the first digit"},
+      {Digits("1995", 2), 3, "2", 2, "the carry leaves trailing zeros, removed"},
+      {Digits("5", 0), 0, "1", 1, "no digits kept: 1 when the first digit is 5 or more"},
+      {Digits("49", 0), 0, "", 0, "no digits kept: zero below 5"},
+      {Digits("9", 5), -1, "", 0, "a negative count is zero"},
+      {Digits("123", 3), 7, "123", 3, "nothing to drop"},
+      {Digits("", 0), 3, "", 0, "zero stays zero"},
   };
   for (const RoundCase& c : kCases) {
     const DigitString rounded = RoundToDigits(c.input, c.count);
-    EXPECT_EQ(rounded.Digits, c.digits) << c.reason;
+    EXPECT_EQ(rounded.Text(), c.digits) << c.reason;
     EXPECT_EQ(rounded.PointPosition, c.pointPosition) << c.reason;
   }
 }
