@@ -1,13 +1,135 @@
 #include "panel/results_panel.hpp"
 
-namespace kalvor {
+#include <optional>
+#include <string>
+#include <string_view>
 
-// Placeholders until the results panel is built.
+#include "console/cp437.hpp"
+#include "console/numeric_formats.hpp"
+
+namespace kalvor {
+namespace {
+
+struct Colours {
+  int Foreground;
+  int Background;
+};
+
+constexpr Colours kNumber{1, 7};      // blue on light grey, the panel's own
+constexpr Colours kLabel{0, 7};       // black on light grey
+constexpr Colours kUnit{10, 0};       // light green on black
+constexpr Colours kLoop{7, 0};        // light grey on black
+constexpr Colours kIndicatorOn{11, 0};
+
+void Use(TextConsole& console, Colours colours) { console.SetColours(colours.Foreground, colours.Background); }
+
+// A frequency with its unit, and the reactance of the same row with its label. The label
+// ends on the frequency's first cell, so a four-digit frequency loses that digit to the colon.
+struct ResultRow {
+  int Row;
+  std::string_view Unit;
+};
+constexpr ResultRow kMinRow{20, "Mhz min "};
+constexpr ResultRow kMaxRow{21, "Mhz max "};
+
+constexpr int kFrequencyColumn = 35;
+constexpr int kReactanceColumn = 1;
+constexpr std::string_view kReactanceLabel = "Reatt. Cond. e bobina a:";
+// What an absent frequency leaves: its field, its unit and the colon of an old label.
+constexpr std::size_t kAbsentFrequencyBlanks = 17;
+
+constexpr int kIndicatorRow = 7;
+constexpr int kIndicatorColumn = 61;
+constexpr std::string_view kIndicator = "Spaziatura fissa";
+constexpr std::string_view kNoIndicator = "                ";
+static_assert(kIndicator.size() == kNoIndicator.size());
+
+constexpr int kSpacingRow = 6;
+constexpr int kSpacingColumn = 60;
+constexpr int kHintColumn = 61;
+constexpr std::string_view kHint = "  allungare bobina ";
+
+constexpr int kInductanceRow = 18;
+constexpr int kInductanceColumn = 33;
+constexpr int kWireRow = 4;
+constexpr int kLengthColumn = 30;  // of both the wire and the coil length
+constexpr int kLoopRow = 5;
+
+void ShowFrequency(TextConsole& console, const ResultRow& row, const std::optional<float>& frequency) {
+  Use(console, kNumber);
+  console.MoveCursor(row.Row, kFrequencyColumn);
+  if (!frequency) {
+    console.WriteText(std::string(kAbsentFrequencyBlanks, ' '), false);
+    return;
+  }
+  console.WriteField(FormatMasked(masks::kFrequency, *frequency), false);
+  Use(console, kUnit);
+  console.WriteText(row.Unit, true);
+}
+
+void ShowReactance(TextConsole& console, const ResultRow& row, float reactance) {
+  Use(console, kNumber);
+  console.MoveCursor(row.Row, kReactanceColumn);
+  console.WriteField(FormatMasked(masks::kReactance, reactance), false);
+  Use(console, kLabel);
+  console.WriteText(kReactanceLabel, true);
+}
+
+}  // namespace
+
 void UpdateResults(PanelState& panel) {
+  // A fault in the calculation leaves the screen as it was and goes on to the recovery.
   const CoilResults results = ComputeCoilResults(panel.Design);
   ShowResults(panel.Console, results, panel.Design);
 }
 
-void ShowResults(TextConsole&, const CoilResults&, const DesignState&) {}
+void ShowResults(TextConsole& console, const CoilResults& results, const DesignState& design) {
+  Use(console, design.FixedSpacing ? kIndicatorOn : kLabel);
+  console.MoveCursor(kIndicatorRow, kIndicatorColumn);
+  console.WriteText(design.FixedSpacing ? kIndicator : kNoIndicator, true);
+
+  static const std::string micro = cp437::FromUtf8("µH");
+  Use(console, kNumber);
+  console.MoveCursor(kInductanceRow, kInductanceColumn);
+  console.WriteField(FormatMasked(masks::kInductance, results.Inductance), false);
+  Use(console, kUnit);
+  console.WriteText(micro, true);
+
+  ShowFrequency(console, kMaxRow, results.MaxFrequency);
+  ShowFrequency(console, kMinRow, results.MinFrequency);
+  // Without the lower frequency the reactance rows keep what was last written there.
+  if (results.MinFrequency) {
+    if (results.ReactanceAtMin) ShowReactance(console, kMinRow, *results.ReactanceAtMin);
+    if (results.ReactanceAtMax) ShowReactance(console, kMaxRow, *results.ReactanceAtMax);
+  }
+
+  if (!results.SpacingTooSmall) {
+    Use(console, kNumber);
+    console.MoveCursor(kSpacingRow, kSpacingColumn);
+    console.WriteField(FormatMasked(masks::kTurnSpacing, results.TurnSpacing), true);
+  } else {
+    // In the colours left above: black when the reactance label was written, blue otherwise.
+    console.MoveCursor(kSpacingRow, kHintColumn);
+    console.WriteText(kHint, true);
+  }
+
+  Use(console, kNumber);
+  console.MoveCursor(kWireRow, kLengthColumn);
+  console.WriteField(FormatMasked(masks::kWireLength, results.WireLength), true);
+  // Its number lies exactly on the coil-length value field, and its last blank on the first
+  // cell of the spacing text, so switching between spacing and hint leaves no trace.
+  console.MoveCursor(kSpacingRow, kLengthColumn);
+  console.WriteField(FormatMasked(masks::kCoilLength, design.CoilLength()), true);
+
+  console.MoveCursor(kLoopRow, 1);
+  if (results.LoopSide && results.LoopDiagonal) {
+    Use(console, kLoop);
+    console.WriteField(FormatMasked(masks::kLoopSide, *results.LoopSide), false);
+    console.WriteField(FormatMasked(masks::kLoopDiagonal, *results.LoopDiagonal), false);
+    console.WriteText(std::string(static_cast<std::size_t>(kScreenColumns + 1 - console.CursorColumn()), ' '), false);
+  } else {
+    console.WriteText(std::string(kScreenColumns, ' '), true);
+  }
+}
 
 }  // namespace kalvor

@@ -1,0 +1,28 @@
+#include "support/drawn_panel.hpp"
+
+#include "panel/results_panel.hpp"
+#include "panel/screen_layout.hpp"
+#include "panel/value_fields.hpp"
+
+namespace kalvor::test {
+
+DrawnPanel::DrawnPanel(const SavedParams& values, bool fixedSpacing) {
+  Console.SetPrintArea(1, kScreenRows);
+  Console.SetColours(1, 7);
+  Panel.SplashShown = true;
+  DesignState& design = Panel.Design;
+  design.Saved = values;
+  for (int i = 1; i <= kSavedCount; ++i) design[static_cast<Item>(i)] = values[static_cast<Item>(i)];
+  design.InductanceEntry() = 1.0f;
+  design.PitchRatio = values[Item::CoilLength] / values[Item::Turns];
+  design.FixedSpacing = fixedSpacing;
+  RedrawPanel(Panel);
+  DrawValueFields(Console, design);
+}
+
+void DrawnPanel::Recompute() {
+  UpdateResults(Panel);
+  DrawValueFields(Console, Panel.Design);
+}
+
+}  // namespace kalvor::test

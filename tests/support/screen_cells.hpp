@@ -1,0 +1,20 @@
+// Checks of named cells of the model screen, with failures that show the row as it stands.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "console/screen.hpp"
+
+namespace kalvor::test {
+
+// True when the row shows `utf8` from `column` on, every cell of it in `colours` if given.
+::testing::AssertionResult ShowsAt(const Screen& screen, int row, int column, std::string_view utf8,
+                                   std::optional<Attribute> colours = std::nullopt);
+
+// True when every cell of columns `first` to `last` of the row is in `colours`.
+::testing::AssertionResult ColouredAs(const Screen& screen, int row, int first, int last, Attribute colours);
+
+}  // namespace kalvor::test
