@@ -1,6 +1,10 @@
 // The program's spine: start-up, the key dispatch of the main loop, and the single recovery.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+
+#include "support/scratch_directory.hpp"
 #include "support/scripted_run.hpp"
 #include "support/screen_text.hpp"
 
@@ -9,6 +13,22 @@ namespace {
 
 using namespace test::keys;
 using std::chrono::seconds;
+
+using Step = std::function<KeyEvent(DesignState&)>;
+
+// Runs a fresh program: each step, taken when the program waits for a key, may change the
+// design behind its back and gives the key. The run ends when the steps do, with the program
+// waiting for one more key.
+void RunSteps(test::ScriptedRun& run, std::deque<Step> steps) {
+  run.Platform.PressModifierLater(std::chrono::milliseconds(10));
+  run.Platform.SetKeySource([&]() -> std::optional<KeyEvent> {
+    if (steps.empty()) return std::nullopt;
+    const KeyEvent key = steps.front()(run.App.Panel().Design);
+    steps.pop_front();
+    return key;
+  });
+  EXPECT_FALSE(run.Run().has_value());
+}
 
 // A program brought up to its first panel: the splash ended at once by a modifier press.
 class ProgramTest : public ::testing::Test {
@@ -35,6 +55,7 @@ class ProgramTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  test::ScratchDirectory scratch;  // no parameter file, and saves land here
   test::ScriptedRun run;
 };
 
@@ -117,33 +138,49 @@ TEST_F(ProgramTest, EscAndCtrlLeftBracketEndTheProgramWithAClearedLightGreyScree
   }
 }
 
-TEST_F(ProgramTest, FailureInThePanelComesBackWithTheDefaultsWithoutTheSplash) {
-  const auto splashEnded = run.Platform.Now();
-  design().CoilLength() = 500.0f;
-  design().Selection = 2;
-  design().Turns() = 0.0f;  // the next calculation divides by zero
-  run.Platform.TypeKey(kQ);
-  EXPECT_FALSE(run.Run().has_value());
-  EXPECT_EQ(design().Saved, kDefaultParams);
-  EXPECT_EQ(design().CoilLength(), 300.0f);
-  EXPECT_EQ(design().Selection, 3.0f);
+TEST(Recovery, FailureInThePanelComesBackWithTheDefaultsWithoutTheSplash) {
+  test::ScratchDirectory scratch;
+  test::ScriptedRun run;
+  std::chrono::microseconds splashEnded{};
+  RunSteps(run, {[&](DesignState& design) {
+                   splashEnded = run.Platform.Now();
+                   design.CoilLength() = 500.0f;
+                   design.Selection = 2;
+                   design.Turns() = 0.0f;  // the next calculation divides by zero
+                   return kQ;
+                 }});
+  const DesignState& design = run.App.Panel().Design;
+  EXPECT_EQ(design.Saved, kDefaultParams);
+  EXPECT_EQ(design.CoilLength(), 300.0f);
+  EXPECT_EQ(design.Turns(), 30.0f);
+  EXPECT_EQ(design.Selection, 3.0f);
   EXPECT_TRUE(run.App.Panel().SplashShown);
   EXPECT_EQ(run.Platform.Now(), splashEnded) << "no second splash pause";
 }
 
-TEST_F(ProgramTest, EveryLaterFailureIsRecoveredTheSameWay) {
+TEST(Recovery, StaysArmedForEveryLaterFailure) {
+  test::ScratchDirectory scratch;
+  test::ScriptedRun run;
   run.Platform.SetCommandAction([](std::string_view) { return CommandOutcome::kCannotStart; });
-  for (int i = 0; i < 3; ++i) {
-    design().FormerDiameter() = 77.0f;
-    design().Selection = 1;
-    run.Platform.TypeKey(kH);
-    EXPECT_FALSE(run.Run().has_value());
-    EXPECT_EQ(design().FormerDiameter(), 300.0f) << "recovery " << i;
-    EXPECT_EQ(design().Selection, 3.0f);
-  }
+  std::vector<float> diameterSeen;
+  const Step failingNotes = [&](DesignState& design) {
+    diameterSeen.push_back(design.FormerDiameter());
+    design.FormerDiameter() = 77.0f;
+    design.Selection = 1;
+    return kH;  // the interpreter cannot be started
+  };
+  RunSteps(run, {failingNotes, failingNotes, failingNotes, [&](DesignState& design) {
+                   diameterSeen.push_back(design.FormerDiameter());
+                   EXPECT_EQ(design.Selection, 3.0f);
+                   return kLetterA;
+                 }});
+  EXPECT_EQ(diameterSeen, (std::vector<float>{300.0f, 300.0f, 300.0f, 300.0f}))
+      << "each failure brought the defaults back";
+  EXPECT_EQ(run.Platform.CommandsRun().size(), 3u);
 }
 
 TEST(StartUp, AlteredExecutableIsReportedAndEndsWithStatus255) {
+  test::ScratchDirectory scratch;
   test::ScriptedRun run;
   run.Platform.SetExecutableSealed(false);
   run.Platform.PressKeyLater(kEnter, seconds(1));
