@@ -1,0 +1,121 @@
+// Whole screens, every glyph and every colour, compared with the golden files of
+// tests/panel/golden. KALVOR_UPDATE_GOLDEN=1 rewrites them; check each by hand before committing.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "panel/screen_layout.hpp"
+#include "support/drawn_panel.hpp"
+#include "support/golden_screen.hpp"
+#include "support/scripted_run.hpp"
+
+namespace kalvor {
+namespace {
+
+using namespace test::keys;
+
+std::filesystem::path GoldenFile(const std::string& name) {
+  return std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (name + ".txt");
+}
+
+// A whole run: the splash ended by a modifier press, then `keys`, then the screen the program
+// shows while it waits for the next key.
+Screen AfterKeys(const std::vector<KeyEvent>& keys) {
+  test::ScriptedRun run;
+  run.Platform.PressModifierLater(std::chrono::milliseconds(10));
+  for (const KeyEvent key : keys) run.Platform.TypeKey(key);
+  if (run.Run().has_value()) ADD_FAILURE() << "the program ended";
+  return run.Platform.LastFrame();
+}
+
+std::vector<KeyEvent> Repeated(KeyEvent key, int times, std::vector<KeyEvent> then = {}) {
+  std::vector<KeyEvent> keys(static_cast<std::size_t>(times), key);
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
+
+// A design as a loaded parameter file would bring it: values the keys cannot reach.
+Screen Drawn(const SavedParams& values) { return test::DrawnPanel(values).ModelScreen(); }
+
+Screen Splash() {
+  ScriptedPlatform platform;
+  TextConsole console(platform);
+  console.SetPrintArea(1, kScreenRows);
+  console.ClearScreen();
+  PanelState panel(console);
+  ShowSplash(panel);
+  return platform.LastFrame();  // as shown during the pause
+}
+
+struct GoldenCase {
+  const char* Name;
+  std::function<Screen()> Draw;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.Name; }
+
+class GoldenScreen : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenScreen, MatchesItsFile) {
+  const GoldenCase& c = GetParam();
+  EXPECT_TRUE(test::MatchesGolden(c.Draw(), GoldenFile(c.Name)));
+}
+
+// Turns from 30 down to 0 (20, 10, then one by one, then two halves): the last calculation
+// divides by zero while the highlight's colours are in force.
+std::vector<KeyEvent> TurnsToZero() {
+  std::vector<KeyEvent> keys = {kUp, kPageUp, kPageUp};
+  for (int i = 0; i < 9; ++i) keys.push_back(kMinus);
+  keys.push_back(kLeft);
+  keys.push_back(kLeft);
+  return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, GoldenScreen,
+    ::testing::Values(
+        GoldenCase{"splash", Splash},
+        GoldenCase{"defaults", [] { return AfterKeys({}); }},
+        GoldenCase{"selection_1", [] { return AfterKeys({kUp, kUp}); }},
+        GoldenCase{"selection_2", [] { return AfterKeys({kUp}); }},
+        GoldenCase{"selection_4", [] { return AfterKeys({kDown}); }},
+        GoldenCase{"selection_5", [] { return AfterKeys({kDown, kDown}); }},
+        GoldenCase{"selection_6", [] { return AfterKeys({kDown, kDown, kDown}); }},
+        GoldenCase{"hint", [] { return Drawn({{2, 30, 300, 10, 10}}); }},
+        GoldenCase{"hint_without_capmax", [] { return Drawn({{2, 30, 300, 10, 0}}); }},
+        GoldenCase{"capmin_0", [] { return AfterKeys({kDown, kPageUp}); }},
+        GoldenCase{"capmax_0", [] { return AfterKeys({kDown, kDown, kPageUp}); }},
+        GoldenCase{"diameter_250", [] { return AfterKeys(Repeated(kPageUp, 5)); }},
+        GoldenCase{"diameter_249_5", [] { return AfterKeys(Repeated(kPageUp, 5, {kLeft})); }},
+        GoldenCase{"overflow_wide", [] { return Drawn({{300, 30, 2.5e7f, 10, 10}}); }},
+        GoldenCase{"overflow_frequency", [] { return Drawn({{1, 1, 4, 1, 10}}); }},
+        GoldenCase{"after_recovery", [] { return AfterKeys(TurnsToZero()); }},
+        GoldenCase{"fixed_spacing", [] { return AfterKeys({kF}); }}),
+    [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.Name); });
+
+TEST(GoldenScreen, FileFormReadsBackAsTheSameScreen) {
+  const Screen s = AfterKeys({kDown, kDown, kDown});
+  const std::optional<Screen> back = test::ParseGolden(test::GoldenText(s));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, s);
+  EXPECT_EQ(test::DescribeDifferences(s, s), "");
+}
+
+TEST(GoldenScreen, DifferenceShowsTheRowAsTheUserSeesIt) {
+  const Screen expected = AfterKeys({});
+  Screen actual = expected;
+  actual.At(20, 35).Character = '1';
+  actual.At(18, 45).Colours = Attribute::Of(1, 7);
+  const std::string message = test::DescribeDifferences(expected, actual);
+  EXPECT_NE(message.find("row 20, glyphs:\n  expected | 4,317.383 Reatt. Cond. e bobina a:   3.688 Mhz min"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("  actual   | 4,317.383 Reatt. Cond. e bobina a1   3.688"), std::string::npos) << message;
+  EXPECT_NE(message.find("column 45: expected 10 on 0, actual 1 on 7"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace kalvor

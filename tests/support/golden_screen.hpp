@@ -1,0 +1,32 @@
+// Golden screens: the whole model screen as a small text file that a person can check by eye
+// against the layout — 25 rows of glyphs under a column ruler, the same rows as a colour map
+// of one character per cell with its legend, and the cursor. A mismatch names the rows that
+// differ, expected above actual as the user sees them, with carets under the differing cells.
+//
+// Set KALVOR_UPDATE_GOLDEN=1 to write the files afresh instead of comparing; check each one
+// by hand before committing it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "console/screen.hpp"
+
+namespace kalvor::test {
+
+// The file form of a screen.
+std::string GoldenText(const Screen& screen);
+
+// The screen a file form describes; nothing when the text is not one.
+std::optional<Screen> ParseGolden(std::string_view text, std::string* error = nullptr);
+
+// The differences between two screens, row by row, as a person reads them; "" when equal.
+std::string DescribeDifferences(const Screen& expected, const Screen& actual);
+
+::testing::AssertionResult MatchesGolden(const Screen& actual, const std::filesystem::path& file);
+
+}  // namespace kalvor::test
