@@ -50,18 +50,17 @@ set(CPACK_PACKAGE_VENDOR "KALVOR-2")
 set(CPACK_PACKAGE_CONTACT "KALVOR-2 maintainers <kalvor2@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen terminal calculator for single-layer air-core coils")
 set(CPACK_PACKAGE_DESCRIPTION
-    "KALVOR-2 designs single-layer cylindrical coils wound on a round former, as used in
-the tuned circuits of radio work. Six design values are stepped with single
-keys; after every key the panel shows the inductance, the tuning range with
-the reactances, the turn spacing, the length of wire and a square loop antenna
-of the same cross-section. The screen text is Italian; practical notes on the
-formulas and on winding coils come with it and open with a key.")
+    "KALVOR-2 designs single-layer cylindrical coils wound on a round former,
+as used in the tuned circuits of radio work. Six design values are stepped
+with single keys; after every key the panel shows the inductance, the tuning
+range with its reactances, the turn spacing, the length of wire and a square
+loop antenna of the same cross-section. The screen text is Italian; practical
+notes on the formulas and on winding coils come with it and open with a key.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/kalvor2")
 # The package's dependencies come from the libraries the executables really link.
 find_program(KALVOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KALVOR_DPKG_SHLIBDEPS)
