@@ -14,7 +14,9 @@ ctest --preset debug -j "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+# The soak test's million keys take minutes under the sanitizers; a tenth of them still
+# walks through every command, the recovery and the saves.
+KALVOR_SOAK_KEYS=100000 ctest --preset asan -j "$jobs"
 
 if [[ -x scripts/fuzz.sh ]]; then
   scripts/fuzz.sh "${KALVOR_FUZZ_SECONDS:-30}"
