@@ -196,6 +196,8 @@ CommandOutcome TerminalSession::RunCommand(std::string_view commandLine, const S
 }
 
 void TerminalSession::HandOver() {
+  // The terminal's answer to the keyboard query belongs to the program, not to the command.
+  if (protocol_.Negotiating()) AwaitNegotiation();
   // A sequence cut short now would swallow the first key typed after the command.
   decoder_.Flush();
   escapeDeadline_.reset();
