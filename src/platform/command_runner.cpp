@@ -56,17 +56,14 @@ CommandOutcome RunThroughInterpreter(std::string_view commandLine) {
 
   posix_spawnattr_t attributes;
   if (const int error = posix_spawnattr_init(&attributes); error != 0) return OutcomeOfSpawnError(error);
-  // The interpreter gets the default actions for the interrupts ignored here and the signal
-  // mask the program started with, not whatever the program had blocked.
+  // The interrupts ignored here while it runs are the interpreter's own, with their default
+  // actions.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   CommandOutcome outcome = CommandOutcome::kRan;
   {

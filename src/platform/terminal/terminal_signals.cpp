@@ -106,6 +106,16 @@ void Unblock(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+bool SetHandler(int signal, void (*handler)(int), int extraFlags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART | extraFlags;
+  // One handler at a time: none of them may interrupt another half-way through a write.
+  sigfillset(&action.sa_mask);
+  for (const int crash : kCrashSignals) sigdelset(&action.sa_mask, crash);
+  return sigaction(signal, &action, nullptr) == 0;
+}
+
 void OnEndingSignal(int signal) {
   // A terminal that no longer reads would hold the write below for ever.
   alarm(2);
@@ -116,8 +126,6 @@ void OnEndingSignal(int signal) {
   _exit(128 + signal);
 }
 
-void OnStop(int signal);
-
 void OnStop(int signal) {
   const int savedErrno = errno;
   GiveBackFromHandler();
@@ -126,11 +134,7 @@ void OnStop(int signal) {
   SetDisposition(signal, SIG_DFL);
   Unblock(signal);
   raise(signal);
-  struct sigaction again {};
-  again.sa_handler = OnStop;
-  again.sa_flags = SA_RESTART;
-  sigfillset(&again.sa_mask);
-  sigaction(signal, &again, nullptr);
+  SetHandler(signal, OnStop, 0);
   RetakeFromAnywhere();
   errno = savedErrno;
 }
@@ -154,18 +158,12 @@ bool Handle(std::size_t slot, int signal, void (*handler)(int), int extraFlags) 
   saved.Replaced = false;
   if (sigaction(signal, nullptr, &saved.Action) != 0) return false;
   if (saved.Action.sa_handler == SIG_IGN && signal != SIGCONT && signal != SIGWINCH) return true;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART | extraFlags;
-  // One handler at a time: none of them may interrupt another half-way through a write.
-  sigfillset(&action.sa_mask);
-  for (const int crash : kCrashSignals) sigdelset(&action.sa_mask, crash);
-  if (sigaction(signal, &action, nullptr) != 0) return false;
+  if (!SetHandler(signal, handler, extraFlags)) return false;
   saved.Replaced = true;
   return true;
 }
 
-void BlockHandled(sigset_t& previous) {
+void BlockAll(sigset_t& previous) {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
@@ -226,7 +224,7 @@ void Uninstall() {
 
 void SetSequences(std::string_view take, std::string_view giveBack) {
   sigset_t previous;
-  BlockHandled(previous);
+  BlockAll(previous);
   Store(gState.Take, take);
   Store(gState.GiveBack, giveBack);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -238,7 +236,7 @@ bool Suspended() { return gSuspended != 0; }
 
 bool RetakeIfForeground() {
   sigset_t previous;
-  BlockHandled(previous);
+  BlockAll(previous);
   RetakeFromAnywhere();
   const bool suspended = gSuspended != 0;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -253,7 +251,7 @@ Events TakeEvents() {
   }
   Events events;
   sigset_t previous;
-  BlockHandled(previous);
+  BlockAll(previous);
   events.Resized = gResized != 0;
   events.Repaint = gRepaint != 0;
   gResized = 0;
