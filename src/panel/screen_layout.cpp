@@ -32,12 +32,12 @@ constexpr std::optional<int> kKeep;
 constexpr std::string_view kRuleLine =
     " ──────────────────────────────────────────────────────────────────────────────";
 
-// The banner spells the program's name; K, L and the 2 rise above the other letters.
+// The banner spells the program's name in small capitals; the K and the 2 stand taller.
 constexpr auto kSplash = std::to_array<Step>({
-    {14, 0, 10, 1, "                     █         █                        ▄▀▀▄", Ending::kLineEnd},
-    {kKeep, kKeep, 0, 0, "                     █         █                           █", Ending::kLineEnd},
-    {kKeep, kKeep, 0, 0, "                     █▄▀  ▄▀▀▄ █    █   █ █▀▀█ █▀▀█      ▄▀ ", Ending::kLineEnd},
-    {kKeep, kKeep, 0, 0, "                     █ ▀▄ █▀▀█ █▄▄▄  ▀▄▀  █▄▄█ █▀▀▄ ▀▀▀ █▄▄▄", Ending::kLineEnd},
+    {14, 0, 10, 1, "                     █  █                               ▄▀▀▄", Ending::kLineEnd},
+    {kKeep, kKeep, 0, 0, "                     █▄▀                                   █", Ending::kLineEnd},
+    {kKeep, kKeep, 0, 0, "                     █▀▄  ▄▀▀▄ █    █   █ █▀▀█ █▀▀█      ▄▀ ", Ending::kLineEnd},
+    {kKeep, kKeep, 0, 0, "                     █  █ █▀▀█ █▄▄▄  ▀▄▀  █▄▄█ █▀▀▄ ▀▀▀ █▄▄▄", Ending::kLineEnd},
     {7, 0, 14, 1,
      "────────────────────────────────────────────────────────────────────────────────", Ending::kNone},
     // Row 14 is full, so the line-fit rule starts this on row 15.
