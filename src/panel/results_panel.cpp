@@ -6,6 +6,8 @@
 
 #include "console/cp437.hpp"
 #include "console/numeric_formats.hpp"
+#include "core/accuracy.hpp"
+#include "panel/accuracy_line.hpp"
 
 namespace kalvor {
 namespace {
@@ -81,6 +83,7 @@ void UpdateResults(PanelState& panel) {
   // A fault in the calculation leaves the screen as it was and goes on to the recovery.
   const CoilResults results = ComputeCoilResults(panel.Design);
   ShowResults(panel.Console, results, panel.Design);
+  if (panel.AccuracyLineShown) ShowAccuracyLine(panel.Console, ComputeAccuracy(panel.Design, results.Inductance));
 }
 
 void ShowResults(TextConsole& console, const CoilResults& results, const DesignState& design) {
