@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++)
 if [[ "${1:-}" == "test" ]]; then
-  packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev dpkg-dev groff-base)
 fi
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libbenchmark-dev libncurses-dev)
