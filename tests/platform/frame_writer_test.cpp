@@ -197,6 +197,7 @@ TEST_F(SmallTerminalTest, ShowsTheNoticeUntilResizedThenThePanel) {
   EXPECT_NE(bytes.find("Finestra troppo piccola:"), std::string::npos);
   EXPECT_NE(bytes.find("servono almeno 80 x 25 caratteri"), std::string::npos);
   EXPECT_NE(bytes.find("(ora 60 x 20)"), std::string::npos);
+  EXPECT_NE(bytes.find("Esc per uscire"), std::string::npos);
   EXPECT_EQ(bytes.find('#'), std::string::npos) << "no part of the panel";
   EXPECT_EQ(Send(screen), "") << "the notice is drawn once";
 

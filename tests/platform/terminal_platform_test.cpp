@@ -306,63 +306,122 @@ std::string SignalName(const ::testing::TestParamInfo<SignalCase>& signal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals), SignalName);
 
-// A stop needs job control: a "shell" child owns the terminal's session and runs the program
-// as a job of its own process group in the foreground, and reports the job's state changes.
-TEST(StopSignalTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
-  test::PseudoTerminal pty;
-  ASSERT_TRUE(pty.Ok());
-  int ready[2], states[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(states), 0);
-  const pid_t shell = fork();
-  if (shell == 0) {
-    setsid();
-    ioctl(pty.Slave(), TIOCSCTTY, 0);
-    signal(SIGTTOU, SIG_IGN);
-    int go[2];
-    if (pipe(go) != 0) _exit(102);
-    const pid_t job = fork();
-    if (job == 0) {
-      setpgid(0, 0);
-      signal(SIGTTOU, SIG_DFL);
-      WaitForByte(go[0]);
-      RunChildProgram(pty.Slave(), ready[1]);
+// The program as the foreground job of a small job-control shell: a child that owns the
+// terminal's session, runs the program in a process group of its own in the foreground, and
+// reports each change of the job's state. Stops and resizes reach the program as from a
+// real shell.
+class ForegroundJob {
+ public:
+  explicit ForegroundJob(test::PseudoTerminal& pty) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(states_) != 0 || pipe(go) != 0) return;
+    shell_ = fork();
+    if (shell_ == 0) {
+      setsid();
+      ioctl(pty.Slave(), TIOCSCTTY, 0);
+      signal(SIGTTOU, SIG_IGN);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_DFL);
+        WaitForByte(go[0]);
+        RunChildProgram(pty.Slave(), ready[1]);
+      }
+      setpgid(job, job);
+      tcsetpgrp(pty.Slave(), job);
+      [[maybe_unused]] ssize_t n = write(states_[1], &job, sizeof job);
+      n = write(go[1], "g", 1);
+      for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) != job) _exit(103);
+        n = write(states_[1], &status, sizeof status);
+        if (!WIFSTOPPED(status)) _exit(0);
+      }
     }
-    setpgid(job, job);
-    tcsetpgrp(pty.Slave(), job);
-    [[maybe_unused]] ssize_t n = write(states[1], &job, sizeof job);
-    n = write(go[1], "g", 1);
-    for (;;) {
-      int status = 0;
-      if (waitpid(job, &status, WUNTRACED) != job) _exit(103);
-      n = write(states[1], &status, sizeof status);
-      if (!WIFSTOPPED(status)) _exit(0);
-    }
+    if (read(states_[0], &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_) || !WaitForByte(ready[0])) job_ = 0;
+    for (const int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   }
-  pid_t job = 0;
-  ASSERT_EQ(read(states[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
-  ASSERT_TRUE(WaitForByte(ready[0]));
-  pty.ReadUntil(std::string(1, kLastCell));
+  ~ForegroundJob() {
+    if (job_ > 0) kill(job_, SIGKILL);
+    if (shell_ > 0) waitpid(shell_, nullptr, 0);
+    close(states_[0]);
+    close(states_[1]);
+  }
+  ForegroundJob(const ForegroundJob&) = delete;
+  ForegroundJob& operator=(const ForegroundJob&) = delete;
 
-  int status = 0;
-  kill(job, SIGTSTP);
-  ASSERT_EQ(read(states[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+  bool Started() const { return job_ > 0; }
+  void Send(int signal) const { kill(job_, signal); }
+  // The job's next change of state, as waitpid gave it to the shell; -1 when none came.
+  int NextState() {
+    int status = -1;
+    if (!WaitForReadable(states_[0]) || read(states_[0], &status, sizeof status) != static_cast<ssize_t>(sizeof status)) {
+      return -1;
+    }
+    if (!WIFSTOPPED(status)) job_ = 0;
+    return status;
+  }
+
+ private:
+  static bool WaitForReadable(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    return poll(&readable, 1, 5000) == 1;
+  }
+
+  pid_t shell_ = -1;
+  pid_t job_ = 0;
+  int states_[2] = {-1, -1};
+};
+
+class JobControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty_.Ok());
+    job_.emplace(pty_);
+    ASSERT_TRUE(job_->Started());
+    pty_.ReadUntil(std::string(1, kLastCell));
+  }
+
+  test::PseudoTerminal pty_;
+  std::optional<ForegroundJob> job_;
+};
+
+TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
+  job_->Send(SIGTSTP);
+  int status = job_->NextState();
   EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << "stopped as the default action stops";
-  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.Original())) << "the shell gets the user's settings";
-  EXPECT_NE(pty.ReadAvailable().find(kGiveScreenBack), std::string::npos);
+  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original())) << "the shell gets the user's settings";
+  EXPECT_NE(pty_.ReadAvailable().find(kGiveScreenBack), std::string::npos);
 
-  kill(job, SIGCONT);
-  const std::string resumed = pty.ReadUntil(std::string(1, kLastCell));
+  job_->Send(SIGCONT);
+  const std::string resumed = pty_.ReadUntil(std::string(1, kLastCell));
   EXPECT_EQ(resumed.rfind(kTakeScreen, 0), 0u) << "the screen taken again first";
   EXPECT_NE(resumed.find("\x1b[2J"), std::string::npos) << "then drawn afresh";
-  EXPECT_TRUE(IsRaw(pty.Modes()));
+  EXPECT_TRUE(IsRaw(pty_.Modes()));
 
-  kill(job, SIGTERM);
-  ASSERT_EQ(read(states[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+  job_->Send(SIGTERM);
+  status = job_->NextState();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.Original()));
-  waitpid(shell, nullptr, 0);
-  for (const int fd : {ready[0], ready[1], states[0], states[1]}) close(fd);
+  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original()));
+}
+
+TEST_F(JobControlTest, ResizeShowsTheNoticeWhileTooSmallThenThePanelCentred) {
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 60;
+  ioctl(pty_.Slave(), TIOCSWINSZ, &size);
+  const std::string notice = pty_.ReadUntil("Esc per uscire");
+  EXPECT_NE(notice.find("Finestra troppo piccola:"), std::string::npos);
+  EXPECT_NE(notice.find("(ora 60 x 20)"), std::string::npos);
+  EXPECT_EQ(notice.find(kLastCell), std::string::npos) << "no part of the panel";
+
+  size.ws_row = 30;
+  size.ws_col = 100;
+  ioctl(pty_.Slave(), TIOCSWINSZ, &size);
+  const std::string panel = pty_.ReadUntil(std::string(1, kLastCell));
+  EXPECT_NE(panel.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(panel.find("\x1b[3;11H"), std::string::npos) << "2 rows above the panel, 10 columns left of it";
+  EXPECT_NE(panel.find("\x1b[27;11H"), std::string::npos) << "and its last row two rows above the bottom";
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ std::vector<std::string> SmallTerminalNotice(int rows, int columns) {
       "Finestra troppo piccola:",
       "servono almeno " + std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows) + " caratteri",
       "(ora " + std::to_string(columns) + " x " + std::to_string(rows) + ")",
+      // The keys still act, unseen: the one worth knowing here is the way out.
+      "Esc per uscire",
   };
   std::vector<std::string> lines;
   if (columns <= 0) return lines;
