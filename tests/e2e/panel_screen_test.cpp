@@ -1,12 +1,23 @@
 // The first panel of the default design in a real terminal emulator, glyph by glyph and colour
-// by colour: it must be the model screen of the scripted platform, cell for cell, in every
-// colour mode the terminal writer has.
+// by colour: it must be the golden screen that the scripted platform is held to, cell for cell,
+// in every colour mode the terminal writer has, so the model and the terminal are one.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/golden_screen.hpp"
 
 #include "support/tmux_session.hpp"
 
 namespace kalvor::test {
 namespace {
+
+// The first panel of the defaults as the panel's golden file has it.
+std::optional<Screen> GoldenFirstPanel() {
+  std::ifstream in(std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt");
+  return ParseGolden(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
 
 struct ColourModeCase {
   const char* name;
@@ -18,20 +29,21 @@ struct ColourModeCase {
 
 class FirstPanel : public ::testing::TestWithParam<ColourModeCase> {};
 
-TEST_P(FirstPanel, IsTheModelScreenCellForCell) {
+TEST_P(FirstPanel, IsTheGoldenScreenCellForCell) {
   KALVOR_REQUIRE_TMUX();
   TmuxOptions options;
   options.Term = GetParam().term;
   if (GetParam().colorTerm) options.Environment["COLORTERM"] = GetParam().colorTerm;
   else options.Environment.erase("COLORTERM");
   TmuxSession tmux(options);
-  const Screen model = ModelFirstPanel(tmux.WorkDirectory());
+  const std::optional<Screen> golden = GoldenFirstPanel();
+  ASSERT_TRUE(golden.has_value());
 
   ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
   ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
   // The frame may reach the emulator in more than one piece; wait for the whole of it.
-  tmux.WaitUntil([&](const TerminalScreen& screen) { return CompareWithModel(screen, model).empty(); });
-  const std::string differences = CompareWithModel(tmux.Capture(), model);
+  tmux.WaitUntil([&](const TerminalScreen& screen) { return CompareWithModel(screen, *golden).empty(); });
+  const std::string differences = CompareWithModel(tmux.Capture(), *golden);
   EXPECT_TRUE(differences.empty()) << GetParam().reason << "\n" << differences;
   EXPECT_FALSE(tmux.CursorVisible());
   EXPECT_TRUE(std::filesystem::is_empty(tmux.WorkDirectory())) << "showing the panel writes no file";

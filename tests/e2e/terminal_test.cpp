@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/seal.hpp"
+#include "support/golden_screen.hpp"
 #include "support/tmux_session.hpp"
 
 namespace kalvor::test {
@@ -70,7 +71,9 @@ TEST(Terminal, SelectionNotesAndEscLeaveTheTerminalAsItWasFound) {
                 ShellQuote(log.string()) + "\n",
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   tmux.Environment()["COMSPEC"] = interpreter.string();
-  const Screen firstPanel = ModelFirstPanel(tmux.WorkDirectory());
+  const std::optional<Screen> firstPanel =
+      ParseGolden(ReadFile(fs::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt"));
+  ASSERT_TRUE(firstPanel.has_value());
   ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
   ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
   EXPECT_TRUE(tmux.AlternateScreen());
@@ -87,9 +90,9 @@ TEST(Terminal, SelectionNotesAndEscLeaveTheTerminalAsItWasFound) {
   ExpectCookedModes(tmux.TerminalModes(), "while the interpreter runs");
   tmux.SendText("typed at the interpreter");
   tmux.SendKeys({"Enter"});
-  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return CompareWithModel(s, firstPanel).empty(); }))
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return CompareWithModel(s, *firstPanel).empty(); }))
       << "after the notes the panel is drawn again whole, with the former diameter selected\n"
-      << CompareWithModel(tmux.Capture(), firstPanel);
+      << CompareWithModel(tmux.Capture(), *firstPanel);
   EXPECT_FALSE(tmux.CursorVisible());
   EXPECT_EQ(ReadFile(log), "arg:-c\narg:lis note.txt\ncwd:" + fs::canonical(tmux.WorkDirectory()).string() +
                                "\nline:typed at the interpreter\n");

@@ -16,7 +16,6 @@
 
 #include "console/cp437.hpp"
 #include "support/screen_text.hpp"
-#include "support/scripted_run.hpp"
 
 extern char** environ;
 
@@ -529,17 +528,6 @@ bool EndSplash(TmuxSession& tmux, std::string_view key) {
     }
     return true;
   });
-}
-
-Screen ModelFirstPanel(const std::filesystem::path& directory) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(directory);
-  ScriptedRun run;
-  run.Platform.PressKeyLater(KeyEvent{'x', 0x2D}, std::chrono::milliseconds(10));
-  const std::optional<int> status = run.Run();
-  fs::current_path(previous);
-  EXPECT_FALSE(status.has_value()) << "the model waits for a key on its first panel";
-  return run.Platform.LastFrame();
 }
 
 }  // namespace kalvor::test

@@ -180,11 +180,6 @@ class TmuxSession {
 // on row 25 and the former diameter highlighted. False on time-out.
 bool EndSplash(TmuxSession& tmux, std::string_view key = "x");
 
-// The model screen of that first panel: the program run on the scripted platform with the same
-// key ending the splash. It runs in `directory`, so that it finds the same parameter file (or
-// none) as the real program there.
-Screen ModelFirstPanel(const std::filesystem::path& directory);
-
 // A text quoted for the POSIX shell.
 std::string ShellQuote(std::string_view text);
 
