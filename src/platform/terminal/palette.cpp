@@ -27,10 +27,17 @@ void AppendColour(std::string& out, int pcColour, bool background, ColourMode mo
       out += background ? ";48;2;" : ";38;2;";
       out += std::to_string(rgb.Red) + ';' + std::to_string(rgb.Green) + ';' + std::to_string(rgb.Blue);
       return;
-    case ColourMode::kIndexed256:
+    case ColourMode::kIndexed256: {
+      // Searched once: the nearest index of each PC colour is asked for on every colour change.
+      static const std::array<int, 16> kNearest = [] {
+        std::array<int, 16> nearest{};
+        for (std::size_t c = 0; c < nearest.size(); ++c) nearest[c] = NearestIndexed256(kVgaPalette[c]);
+        return nearest;
+      }();
       out += background ? ";48;5;" : ";38;5;";
-      out += std::to_string(NearestIndexed256(rgb));
+      out += std::to_string(kNearest[static_cast<std::size_t>(pcColour & 0x0F)]);
       return;
+    }
     case ColourMode::kAnsi16: {
       const int base = pcColour >= 8 ? (background ? 100 : 90) : (background ? 40 : 30);
       out += ';';
