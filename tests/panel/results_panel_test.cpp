@@ -123,6 +123,15 @@ TEST(ShowResults, SpacingAtExactlyItsBoundIsShownAsANumber) {
   EXPECT_TRUE(ShowsAt(panel.ModelScreen(), 6, 60, " spaziatura  0.10 mm", kNumber)) << "0.10 in cells 73-76";
 }
 
+TEST(ShowResults, ASpacingOf100MmOrMoreWrapsItsLastLetterOntoRow7) {
+  // 3000 mm over 30 turns, where Page Down on the length stops with the default diameter.
+  DrawnPanel panel(With(Item::CoilLength, 3000));
+  const Screen& s = panel.ModelScreen();
+  EXPECT_TRUE(ShowsAt(s, 6, 60, " spaziatura %100.00 m", kNumber)) << "|" << test::RowText(s, 6) << "|";
+  EXPECT_TRUE(ShowsAt(s, 7, 1, "m ", kNumber)) << "a masked text wraps by the wrap rule alone";
+  EXPECT_TRUE(ShowsAt(s, 8, 1, std::string(26, ' '), kNumber)) << "and its line end goes one row further only";
+}
+
 TEST(ShowResults, LoopAntennaFromADiameterOf250) {
   DrawnPanel below(With(Item::FormerDiameter, 249.5f));
   EXPECT_TRUE(ShowsAt(below.ModelScreen(), 5, 1, std::string(80, ' '), kNumber));
