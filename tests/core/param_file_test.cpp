@@ -1,0 +1,375 @@
+// The parameter file over real files: what a save writes, what a start-up reads back from
+// whatever the user's PARAM.DAT holds, and that no failed save ever costs the previous file.
+#include "core/param_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/run_time_error.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace kalvor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr std::string_view kDefaultsFile = " 300 \r\n 30 \r\n 300 \r\n 10 \r\n 10 \r\n";
+
+class ParamFileTest : public ::testing::Test {
+ protected:
+  // The failure message of a load, or nothing when it filled `saved`.
+  std::optional<std::string> Load(SavedParams& saved, ParamChannel& from) {
+    try {
+      from.LoadParams(saved);
+    } catch (const RunTimeError& failure) {
+      return std::string(failure.Message());
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> Load(SavedParams& saved) { return Load(saved, channel); }
+
+  test::ScratchDirectory scratch;
+  ParamChannel channel;  // declared after the directory: closed before it is removed
+};
+
+TEST_F(ParamFileTest, TheDefaultsMakeAFileOfFiveLinesIn32Bytes) {
+  ASSERT_TRUE(channel.WriteParams(kDefaultParams));
+  const std::string bytes = test::ScratchDirectory::ReadFile("PARAM.DAT");
+  EXPECT_EQ(bytes, kDefaultsFile);
+  EXPECT_EQ(bytes.size(), 32u);
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"}) << "no temporary file stays";
+}
+
+// Values the editing keys reach from the defaults or from loaded values: halves of the
+// arrows, zero and below-zero capacitances, steps carried past their bounds.
+constexpr SavedParams kReachedByKeys[] = {
+    {{300, 30.5f, 300.5f, 0, 10}},        // a half turn and a half millimetre
+    {{15, 0.5f, 1.5f, -0.5f, 2009}},      // Page Up from 9.5 pF, the smallest turns and diameter
+    {{2991, 1005, 1009.5f, 2009, -10}},   // steps carried past their bounds
+    {{1, 1, 4, 0, 0}},                    // every lower bound
+    {{999999.5f, 123456.5f, 65536, 1e-7f, 3.4e38f}},  // loaded extremes the keys keep
+};
+
+TEST_F(ParamFileTest, SavedValuesReadBackExactly) {
+  for (const SavedParams& values : kReachedByKeys) {
+    ASSERT_TRUE(channel.WriteParams(values));
+    ParamChannel next;
+    SavedParams loaded;
+    ASSERT_EQ(Load(loaded, next), std::nullopt) << test::ScratchDirectory::ReadFile("PARAM.DAT");
+    EXPECT_EQ(loaded, values) << test::ScratchDirectory::ReadFile("PARAM.DAT");
+  }
+}
+
+TEST_F(ParamFileTest, AHalfTurnIsWrittenAsItsFourCharacters) {
+  ASSERT_TRUE(channel.WriteParams(SavedParams{{300, 30.5f, 300, -0.5f, 0}}));
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), " 300 \r\n 30.5 \r\n 300 \r\n-.5 \r\n 0 \r\n");
+}
+
+TEST_F(ParamFileTest, AFileInAnyReadableFormIsRewrittenInPrintForm) {
+  test::ScratchDirectory::WriteFile("PARAM.DAT", "250,40.5,  100 ,-2\n60\n7\n");
+  SavedParams loaded;
+  ASSERT_EQ(Load(loaded), std::nullopt);
+  ASSERT_TRUE(channel.WriteParams(loaded));
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), " 250 \r\n 40.5 \r\n 100 \r\n-2 \r\n 60 \r\n");
+  ParamChannel next;
+  SavedParams reloaded;
+  ASSERT_EQ(Load(reloaded, next), std::nullopt);
+  EXPECT_EQ(reloaded, (SavedParams{{250, 40.5f, 100, -2, 60}}));
+}
+
+// What start-up makes of a PARAM.DAT: the values loaded, or the failure that sends the panel
+// to the defaults.
+struct LoadCase {
+  const char* reason;
+  std::optional<std::string> bytes;  // nothing: there is no PARAM.DAT
+  std::optional<SavedParams> loaded;
+  std::string_view failure;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.reason; }
+
+std::vector<LoadCase> LoadCases() {
+  const std::optional<SavedParams> fails;
+  return {
+      {"the program's own file", std::string(kDefaultsFile), kDefaultParams, {}},
+      {"no file", std::nullopt, fails, failure::kFileNotFound},
+      {"an empty file", "", fails, failure::kInputPastEndOfFile},
+      {"four fields and nothing after them", " 250 \r\n 40 \r\n 100 \r\n 5 \r\n", fails,
+       failure::kInputPastEndOfFile},
+      {"four fields and an empty line: the empty line is the fifth, 0", " 250 \r\n 40 \r\n 100 \r\n 5 \r\n\r\n",
+       SavedParams{{250, 40, 100, 5, 0}}, {}},
+      {"a word in place of CapMin reads as 0", " 250 \r\n 40 \r\n 100 \r\ncondensatore\r\n 60 \r\n",
+       SavedParams{{250, 40, 100, 0, 60}}, {}},
+      {"the number at the start of a field, the rest ignored", "250mm\r\n40spire\r\n100\r\n5\r\n60\r\n",
+       SavedParams{{250, 40, 100, 5, 60}}, {}},
+      {"a Turns of 0 loads; panel entry is what fails", " 300 \r\n 0 \r\n 300 \r\n 10 \r\n 10 \r\n",
+       SavedParams{{300, 0, 300, 10, 10}}, {}},
+      {"values outside the key ranges are used unchanged", " 300 \r\n 5000 \r\n 300 \r\n-3 \r\n 10 \r\n",
+       SavedParams{{300, 5000, 300, -3, 10}}, {}},
+      {"a number beyond the single range", " 300 \r\n 30 \r\n 1E39 \r\n 10 \r\n 10 \r\n", fails,
+       failure::kOverflow},
+      {"a number beyond the double range", " 300 \r\n 30 \r\n 1D400 \r\n 10 \r\n 10 \r\n", fails,
+       failure::kOverflow},
+      {"a % number outside the 16-bit range", " 300 \r\n 40000% \r\n 300 \r\n 10 \r\n 10 \r\n", fails,
+       failure::kTypeMismatch},
+      {"a huge file of blanks ends before the first field", std::string(8 << 20, ' '), fails,
+       failure::kInputPastEndOfFile},
+      {"binary garbage: five fields that are no numbers", "\x01\x02\xff\xfe,\x80\x90\x00\x7f,\x00\x00,\xc3\xa9,\x1b[?\x07"s,
+       SavedParams{{0, 0, 0, 0, 0}}, {}},
+      {"LF-only lines read like CR LF ones", " 250 \n 40.5 \n 100 \n 5 \n 60 \n", SavedParams{{250, 40.5f, 100, 5, 60}},
+       {}},
+      {"LF CR line ends read like CR LF ones", " 250 \n\r 40.5 \n\r 100 \n\r 5 \n\r 60 \n\r",
+       SavedParams{{250, 40.5f, 100, 5, 60}}, {}},
+      {"a Ctrl-Z in the middle ends the file", " 250 \r\n 40 \r\n 100 \x1a\r\n 5 \r\n 60 \r\n", fails,
+       failure::kInputPastEndOfFile},
+      {"a Ctrl-Z after the fifth field is never reached", " 250 \r\n 40 \r\n 100 \r\n 5 \r\n 60 \r\n\x1a\x01", 
+       SavedParams{{250, 40, 100, 5, 60}}, {}},
+      {"five numbers on one line, comma separated", "250,40,100,5,60\r\n", SavedParams{{250, 40, 100, 5, 60}}, {}},
+      {"six numbers: the first five", "250 40 100 5 60 70\r\n", SavedParams{{250, 40, 100, 5, 60}}, {}},
+      {"no line end after the fifth field", " 250 \r\n 40 \r\n 100 \r\n 5 \r\n 60", SavedParams{{250, 40, 100, 5, 60}},
+       {}},
+  };
+}
+
+class LoadTest : public ParamFileTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTest, LoadsTheValuesOrFailsForTheDefaults) {
+  const LoadCase& c = GetParam();
+  if (c.bytes) test::ScratchDirectory::WriteFile("PARAM.DAT", *c.bytes);
+  SavedParams saved;
+  const std::optional<std::string> failure = Load(saved);
+  if (c.loaded) {
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(saved, *c.loaded);
+    EXPECT_TRUE(channel.IsOpen()) << "the channel stays open until a save";
+  } else {
+    EXPECT_EQ(failure, std::string(c.failure));
+  }
+  // Reading changes nothing on disk.
+  if (c.bytes) {
+    EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), *c.bytes);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"});
+  } else {
+    EXPECT_TRUE(scratch.Entries().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadTest, ::testing::ValuesIn(LoadCases()));
+
+#ifdef __linux__
+// Where the open channel stands, as the system sees it.
+std::optional<long> ChannelOffset() {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.filename() != "PARAM.DAT") continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    long position = -1;
+    while (info >> key && key != "pos:") {
+    }
+    info >> position;
+    return position;
+  }
+  return std::nullopt;
+}
+#endif
+
+TEST_F(ParamFileTest, TheChannelStaysOpenJustAfterTheFifthFieldUntilASave) {
+#ifndef __linux__
+  GTEST_SKIP() << "reads the file offset from /proc";
+#else
+  struct Case {
+    const char* reason;
+    std::string_view bytes;
+    long offset;
+  } constexpr kCases[] = {
+      {"one per line: the fifth line end is taken with its field", " 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n", 25},
+      {"on one line: the comma after the fifth is taken", "1,2,3,4,5,6,7", 10},
+      {"blanks after the fifth: the next field's start is given back", "1 2 3 4 5   6", 12},
+  };
+  for (const Case& c : kCases) {
+    test::ScratchDirectory::WriteFile("PARAM.DAT", c.bytes);
+    ParamChannel reading;
+    SavedParams saved;
+    ASSERT_EQ(Load(saved, reading), std::nullopt) << c.reason;
+    EXPECT_EQ(ChannelOffset(), c.offset) << c.reason;
+    ASSERT_TRUE(reading.WriteParams(saved));
+    EXPECT_FALSE(reading.IsOpen()) << c.reason;
+    EXPECT_EQ(ChannelOffset(), std::nullopt) << c.reason;
+  }
+#endif
+}
+
+// Names that lead anywhere but to a regular file are not read, and reading them never blocks.
+TEST_F(ParamFileTest, OnlyARegularFileIsRead) {
+  test::ScratchDirectory::WriteFile("real.dat", kDefaultsFile);
+  struct Case {
+    const char* reason;
+    void (*make)();
+    bool loads;
+  } const kCases[] = {
+      {"a directory", [] { fs::create_directory("PARAM.DAT"); }, false},
+      {"a FIFO, which would block an open without a writer", [] { ASSERT_EQ(::mkfifo("PARAM.DAT", 0600), 0); },
+       false},
+      {"a link to a FIFO", [] { ASSERT_EQ(::mkfifo("pipe", 0600), 0); fs::create_symlink("pipe", "PARAM.DAT"); },
+       false},
+      {"a link to an endless device", [] { fs::create_symlink("/dev/zero", "PARAM.DAT"); }, false},
+      {"a link to a directory", [] { fs::create_symlink(".", "PARAM.DAT"); }, false},
+      {"a dangling link", [] { fs::create_symlink("nowhere", "PARAM.DAT"); }, false},
+      {"a link to a regular file is followed", [] { fs::create_symlink("real.dat", "PARAM.DAT"); }, true},
+  };
+  for (const Case& c : kCases) {
+    c.make();
+    ParamChannel reading;
+    SavedParams saved;
+    const std::optional<std::string> failure = Load(saved, reading);
+    EXPECT_EQ(failure.has_value(), !c.loads) << c.reason;
+    if (c.loads) {
+      EXPECT_EQ(saved, kDefaultParams) << c.reason;
+    }
+    fs::remove("PARAM.DAT");
+    fs::remove("pipe");
+  }
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"real.dat"});
+}
+
+// A save that cannot happen: the previous PARAM.DAT stays as it was, and nothing else appears.
+class FailedSaveTest : public ParamFileTest {
+ protected:
+  static constexpr std::string_view kOldFile = " 111 \r\n 22 \r\n 333 \r\n 4 \r\n 5 \r\n";
+  static constexpr SavedParams kNewValues{{250, 40.5f, 100, 5, 60}};
+
+  void ExpectNothingChanged(const std::vector<std::string>& entries) {
+    EXPECT_EQ(scratch.Entries(), entries) << "no temporary file stays";
+    if (fs::is_regular_file("PARAM.DAT")) {
+      EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), kOldFile);
+    }
+  }
+};
+
+TEST_F(FailedSaveTest, AReadOnlyFileIsNotReplaced) {
+  if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only file is writable";
+  test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
+  fs::permissions("PARAM.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(channel.WriteParams(kNewValues));
+  ExpectNothingChanged({"PARAM.DAT"});
+}
+
+TEST_F(FailedSaveTest, NothingIsWrittenIntoAReadOnlyDirectory) {
+  if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only directory is writable";
+  for (const bool fileExists : {false, true}) {
+    if (fileExists) test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(channel.WriteParams(kNewValues)) << "file exists: " << fileExists;
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
+    ExpectNothingChanged(fileExists ? std::vector<std::string>{"PARAM.DAT"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(FailedSaveTest, ADirectoryNamedLikeTheFileIsLeftAlone) {
+  fs::create_directory("PARAM.DAT");
+  EXPECT_FALSE(channel.WriteParams(kNewValues));
+  EXPECT_TRUE(fs::is_directory("PARAM.DAT"));
+  ExpectNothingChanged({"PARAM.DAT"});
+}
+
+// Failures of the disk itself, made through the save's system calls so that they happen as
+// root too.
+struct DiskFault {
+  const char* reason;
+  void (*install)(SaveCalls& calls);
+};
+
+void PrintTo(const DiskFault& c, std::ostream* out) { *out << c.reason; }
+
+constexpr DiskFault kDiskFaults[] = {
+    {"the disk is full at the first write",
+     [](SaveCalls& calls) { calls.Write = [](int, const char*, std::size_t) -> long { errno = ENOSPC; return -1; }; }},
+    {"the disk fills after part of the file",
+     [](SaveCalls& calls) {
+       calls.Write = [written = false](int fd, const char* bytes, std::size_t) mutable -> long {
+         if (std::exchange(written, true)) { errno = ENOSPC; return -1; }
+         return ::write(fd, bytes, 9);
+       };
+     }},
+    {"a write that makes no progress", [](SaveCalls& calls) { calls.Write = [](int, const char*, std::size_t) -> long { return 0; }; }},
+    {"flushing to disk fails", [](SaveCalls& calls) { calls.Sync = [](int) { errno = EIO; return -1; }; }},
+    {"the rename fails", [](SaveCalls& calls) { calls.Rename = [](const char*, const char*) { errno = EIO; return -1; }; }},
+};
+
+class DiskFaultTest : public FailedSaveTest, public ::testing::WithParamInterface<DiskFault> {};
+
+TEST_P(DiskFaultTest, KeepsThePreviousFileAndLeavesNoTemporaryFile) {
+  SaveCalls calls = SaveCalls::System();
+  GetParam().install(calls);
+  channel.SetSaveCalls(calls);
+
+  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
+  ExpectNothingChanged({});
+
+  test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
+  SavedParams loaded;
+  ASSERT_EQ(Load(loaded), std::nullopt);
+  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "over the loaded file";
+  ExpectNothingChanged({"PARAM.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DiskFaultTest, ::testing::ValuesIn(kDiskFaults));
+
+TEST_F(ParamFileTest, ShortWritesAreContinuedToTheEnd) {
+  SaveCalls calls = SaveCalls::System();
+  calls.Write = [](int fd, const char* bytes, std::size_t) -> long { return ::write(fd, bytes, 1); };
+  channel.SetSaveCalls(calls);
+  ASSERT_TRUE(channel.WriteParams(kDefaultParams));
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), kDefaultsFile);
+}
+
+mode_t PermissionBits(const char* name) {
+  struct stat status {};
+  EXPECT_EQ(::stat(name, &status), 0);
+  return status.st_mode & 07777;
+}
+
+TEST_F(ParamFileTest, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
+  test::ScratchDirectory::WriteFile("PARAM.DAT", "1 2 3 4 5");
+  ASSERT_EQ(::chmod("PARAM.DAT", 0604), 0);
+  ASSERT_TRUE(channel.WriteParams(kDefaultParams));
+  EXPECT_EQ(PermissionBits("PARAM.DAT"), 0604u);
+}
+
+TEST_F(ParamFileTest, ANewFileGetsTheUsualBitsUnderTheUmask) {
+  const mode_t previous = ::umask(027);
+  const bool saved = channel.WriteParams(kDefaultParams);
+  ::umask(previous);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(PermissionBits("PARAM.DAT"), 0640u);
+}
+
+TEST_F(ParamFileTest, ASaveThroughALinkUpdatesTheFileItNamesAndKeepsTheLink) {
+  fs::create_directory("store");
+  test::ScratchDirectory::WriteFile("store/coil.dat", "1 2 3 4 5");
+  fs::create_symlink("store/coil.dat", "PARAM.DAT");
+  ASSERT_TRUE(channel.WriteParams(kDefaultParams));
+  EXPECT_TRUE(fs::is_symlink("PARAM.DAT"));
+  EXPECT_EQ(test::ScratchDirectory::ReadFile("store/coil.dat"), kDefaultsFile);
+  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"PARAM.DAT", "store"}));
+  std::vector<std::string> stored;
+  for (const fs::directory_entry& entry : fs::directory_iterator("store")) stored.push_back(entry.path().filename().string());
+  EXPECT_EQ(stored, std::vector<std::string>{"coil.dat"});
+}
+
+}  // namespace
+}  // namespace kalvor
