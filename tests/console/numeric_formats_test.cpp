@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"####", 300, "␣300", "right-aligned"},
         MaskCase{"####", 30.5f, "␣␣31", "30.5 is stored exactly: the half goes up"},
         MaskCase{"####", 0, "␣␣␣0", "zero shows its 0"},
+        MaskCase{"####", -0.0f, "␣␣␣0", "minus zero is not negative"},
         MaskCase{"####", -12, "␣-12", "the sign takes a position"},
         MaskCase{"####", 1234, "1234", "an exact fit uses every position"},
         MaskCase{"####", -1234, "%-1234", "one position short: % and the whole number"},
