@@ -42,10 +42,7 @@ constexpr auto kSuspendedLookAgain = std::chrono::milliseconds(250);
 constexpr int kHungUpStatus = 128 + SIGHUP;
 
 std::string NotATerminal(const char* stream, int fd) {
-  const int error = errno;
-  if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) return std::string(stream) + " is not open";
-  errno = error;
-  return std::string(stream) + " is not a terminal";
+  return std::string(stream) + (fcntl(fd, F_GETFD) < 0 ? " is not open" : " is not a terminal");
 }
 
 class TerminalSession;
