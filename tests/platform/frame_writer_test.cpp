@@ -88,10 +88,10 @@ TEST_F(FrameWriterTest, ColourChangeIsSentOncePerRun) {
   Screen screen = Filled(kPanel);
   Send(screen);
   WriteAt(screen, 11, 53, "300", kSelected);
-  EXPECT_EQ(Send(screen), "\x1b[11;53H" + SgrFor(kSelected, ColourMode::kAnsi16) + "300");
+  EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[30;46m300") << "only what differs from the colours in force";
   // Only the colours change back: the cells are written again in the panel's colours.
   WriteAt(screen, 11, 53, "300", kPanel);
-  EXPECT_EQ(Send(screen), "\x1b[11;53H" + SgrFor(kPanel, ColourMode::kAnsi16) + "300");
+  EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[34;47m300");
   ExpectShows(screen);
 }
 
@@ -145,8 +145,7 @@ TEST_F(FrameWriterTest, AnyRunOfFramesLeavesTheTerminalShowingTheLast) {
       screen.At(row, column) = Cell{static_cast<std::uint8_t>(random() % 256),
                                     Attribute{static_cast<std::uint8_t>(random() % 256)}};
     }
-    const std::string bytes = Send(screen);
-    ASSERT_EQ(bytes.find_first_of("\r\n"), std::string::npos) << "a line end could scroll the terminal";
+    Send(screen);  // the small terminal fails the test on a line feed that would scroll
     ExpectShows(screen);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kalvor {
 namespace {
 
@@ -53,6 +55,27 @@ const SgrCase kSgrCases[] = {
 
 TEST(SgrTest, SelectsTheWholeAttribute) {
   for (const SgrCase& c : kSgrCases) EXPECT_EQ(SgrFor(c.Colours, c.Mode), c.Expected) << c.Reason;
+}
+
+TEST(SgrTest, ChangeSendsOnlyWhatDiffers) {
+  struct Case {
+    std::optional<Attribute> From;
+    Attribute To;
+    ColourMode Mode;
+    const char* Expected;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {std::nullopt, Attribute::Of(1, 7), ColourMode::kAnsi16, "\x1b[0;34;47m", "unknown: the whole attribute"},
+      {Attribute::Of(1, 7), Attribute::Of(1, 7), ColourMode::kAnsi16, "", "nothing differs"},
+      {Attribute::Of(1, 7), Attribute::Of(0, 7), ColourMode::kAnsi16, "\x1b[30m", "the foreground alone"},
+      {Attribute::Of(1, 7), Attribute::Of(1, 3), ColourMode::kIndexed256, "\x1b[48;5;37m", "the background alone"},
+      {Attribute::Of(1, 7), Attribute::Of(10, 0), ColourMode::kTrueColour, "\x1b[38;2;85;255;85;48;2;0;0;0m",
+       "both"},
+      {Attribute::Of(1, 7, true), Attribute::Of(1, 7), ColourMode::kAnsi16, "\x1b[25m", "blink off"},
+      {Attribute::Of(9, 7), Attribute::Of(1, 7), ColourMode::kAnsi16, "\x1b[34m", "bright to normal needs no reset"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SgrChange(c.From, c.To, c.Mode), c.Expected) << c.Reason;
 }
 
 TEST(Indexed256Test, EachVgaColourTakesItsNearestEntry) {

@@ -1,6 +1,7 @@
 // A small terminal for the frame writer's tests: it understands exactly the sequences the
-// writer may send (cursor position, erase display, SGR, cursor shown or hidden) and UTF-8
-// text, with autowrap off, and fails the test on any other byte.
+// writer may send (cursor position, CR and LF, erase display, SGR, cursor shown or hidden) and
+// UTF-8 text, with autowrap off, and fails the test on any other byte. The colours in force
+// are kept in the writer's own complete form, so a cell's rendition compares with SgrFor().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +27,13 @@ class VtGrid {
       const auto byte = static_cast<unsigned char>(bytes[i]);
       if (byte == 0x1b) {
         i = Escape(bytes, i);
+      } else if (byte == '\r') {
+        CursorColumn = 1;
+        ++i;
+      } else if (byte == '\n') {
+        EXPECT_LT(CursorRow, rows_) << "a line feed on the last row scrolls the terminal";
+        if (CursorRow < rows_) ++CursorRow;
+        ++i;
       } else if (byte < 0x20 || byte == 0x7f) {
         ADD_FAILURE() << "control byte " << int{byte} << " sent to the terminal";
         ++i;
@@ -85,7 +93,7 @@ class VtGrid {
       for (Cell& cell : cells_) cell = Cell{U' ', rendition_};
       ++Erasures;
     } else if (final == 'm') {
-      rendition_ = std::string(bytes.substr(i, end + 1 - i));
+      Select(parameters);
     } else if (final == 'h' && parameters == "?25") {
       CursorVisible = true;
     } else if (final == 'l' && parameters == "?25") {
@@ -94,6 +102,39 @@ class VtGrid {
       ADD_FAILURE() << "unexpected sequence CSI " << parameters << final;
     }
     return end + 1;
+  }
+
+  // SGR: a reset, colours in the 16, 256 or 24-bit forms, blink on and off.
+  void Select(std::string_view parameters) {
+    std::vector<std::string> p;
+    for (std::size_t start = 0;;) {
+      const std::size_t semicolon = parameters.find(';', start);
+      p.emplace_back(parameters.substr(start, semicolon - start));
+      if (semicolon == std::string_view::npos) break;
+      start = semicolon + 1;
+    }
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int code = p[k].empty() ? 0 : std::stoi(p[k]);
+      if (code == 0) {
+        foreground_ = background_ = "";
+        blink_ = false;
+      } else if ((code == 38 || code == 48) && k + 1 < p.size()) {
+        const std::size_t count = p[k + 1] == "5" ? 2 : 4;
+        std::string part;
+        for (std::size_t j = k; j <= k + count && j < p.size(); ++j) part += ";" + p[j];
+        (code == 38 ? foreground_ : background_) = part;
+        k += count;
+      } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        foreground_ = ";" + p[k];
+      } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+        background_ = ";" + p[k];
+      } else if (code == 5 || code == 25) {
+        blink_ = code == 5;
+      } else {
+        ADD_FAILURE() << "unexpected SGR parameter " << code;
+      }
+    }
+    rendition_ = "\x1b[0" + foreground_ + background_ + (blink_ ? ";5" : "") + "m";
   }
 
   std::size_t Text(std::string_view bytes, std::size_t i) {
@@ -122,6 +163,8 @@ class VtGrid {
   int columns_;
   std::vector<Cell> cells_;
   std::string rendition_ = "\x1b[0m";
+  std::string foreground_, background_;
+  bool blink_ = false;
 };
 
 }  // namespace kalvor::test

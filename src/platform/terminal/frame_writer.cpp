@@ -87,6 +87,14 @@ void FrameWriter::MoveTo(std::string& out, int row, int column) {
     for (int c = cursorColumn_; c < column; ++c) WriteCell(out, row, c, shown_->At(row, c));
     return;
   }
+  // From anywhere on the row above to the start of this one, CR LF says it in two bytes. The
+  // panel never reaches the terminal's last row from above, so the LF never scrolls.
+  if (column == 1 && placement_.ColumnOffset == 0 && cursorRow_ > 0 && row == cursorRow_ + 1) {
+    out += "\r\n";
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    return;
+  }
   AppendCursorPosition(out, placement_.RowOffset + row, placement_.ColumnOffset + column);
   cursorRow_ = row;
   cursorColumn_ = column;
@@ -94,14 +102,14 @@ void FrameWriter::MoveTo(std::string& out, int row, int column) {
 
 void FrameWriter::WriteCell(std::string& out, int row, int column, const Cell& cell) {
   if (attribute_ != cell.Colours) {
-    out += SgrFor(cell.Colours, colours_);
+    out += SgrChange(attribute_, cell.Colours, colours_);
     attribute_ = cell.Colours;
   }
   AppendGlyph(out, cell.Character, glyphs_);
   // In the terminal's last column the cursor stays put without autowrap, and terminals
-  // disagree on where exactly: better to position it afresh.
+  // disagree on where exactly: only its row is known (column 0).
   const bool lastTerminalColumn = placement_.ColumnOffset + column >= columns_;
-  cursorRow_ = lastTerminalColumn ? 0 : row;
+  cursorRow_ = row;
   cursorColumn_ = lastTerminalColumn ? 0 : column + 1;
 }
 

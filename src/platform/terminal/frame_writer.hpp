@@ -58,7 +58,7 @@ class FrameWriter {
   std::optional<Screen> shown_;
   bool noticeShown_ = false;
   std::optional<Attribute> attribute_;
-  int cursorRow_ = 0;  // panel coordinates; 0 when unknown
+  int cursorRow_ = 0;  // panel coordinates; 0 when unknown (a known row may have column 0)
   int cursorColumn_ = 0;
   bool cursorVisible_ = false;
 };

@@ -83,4 +83,14 @@ std::string SgrFor(Attribute attribute, ColourMode mode) {
   return out;
 }
 
+std::string SgrChange(std::optional<Attribute> from, Attribute to, ColourMode mode) {
+  if (!from) return SgrFor(to, mode);
+  std::string parameters;  // each part with a leading ";"
+  if (from->Foreground() != to.Foreground()) AppendColour(parameters, to.Foreground(), false, mode);
+  if (from->Background() != to.Background()) AppendColour(parameters, to.Background(), true, mode);
+  if (from->Blink() != to.Blink()) parameters += to.Blink() ? ";5" : ";25";
+  if (parameters.empty()) return {};
+  return "\x1b[" + parameters.substr(1) + 'm';
+}
+
 }  // namespace kalvor

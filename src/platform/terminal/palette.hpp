@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/screen.hpp"
@@ -39,5 +40,9 @@ int NearestIndexed256(Rgb colour);
 // The complete SGR sequence for `attribute`: it resets first, so it never depends on what
 // the terminal had before.
 std::string SgrFor(Attribute attribute, ColourMode mode);
+
+// The shortest SGR sequence that turns the attribute in force, `from`, into `to`: only the
+// parts that differ. Empty when they are equal; the complete sequence when `from` is unknown.
+std::string SgrChange(std::optional<Attribute> from, Attribute to, ColourMode mode);
 
 }  // namespace kalvor
