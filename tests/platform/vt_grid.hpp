@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/utf8.hpp"
+
 namespace kalvor::test {
 
 class VtGrid {
@@ -49,17 +51,7 @@ class VtGrid {
   std::string RowText(int row) const {
     std::string text;
     for (int column = 1; column <= columns_; ++column) {
-      const char32_t glyph = At(row, column).Glyph;
-      if (glyph < 0x80) {
-        text.push_back(static_cast<char>(glyph));
-      } else if (glyph < 0x800) {
-        text.push_back(static_cast<char>(0xC0 | (glyph >> 6)));
-        text.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
-      } else {
-        text.push_back(static_cast<char>(0xE0 | (glyph >> 12)));
-        text.push_back(static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
-      }
+      AppendUtf8(text, At(row, column).Glyph);
     }
     return text;
   }

@@ -8,6 +8,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "console/utf8.hpp"
+
 namespace lis {
 namespace {
 
@@ -96,24 +98,6 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   return value;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The cells one line takes, one string per column, so that cutting at a width never splits
 // a character and never counts the bytes of one as several columns.
 std::vector<std::string> Cells(std::string_view line, bool utf8) {
@@ -134,7 +118,7 @@ std::vector<std::string> Cells(std::string_view line, bool utf8) {
       cells.emplace_back("?");  // C1 controls would steer the terminal too
     } else if (utf8) {
       std::string glyph;
-      AppendUtf8(glyph, cp);
+      kalvor::AppendUtf8(glyph, cp);
       cells.push_back(std::move(glyph));
     } else {
       const auto found = std::lower_bound(kAsciiSpellings.begin(), kAsciiSpellings.end(), cp,

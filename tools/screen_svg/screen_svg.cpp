@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 #include "platform/terminal/key_decoder.hpp"
 
 namespace kalvor::screen_svg {
@@ -52,19 +53,6 @@ unsigned BoxArms(std::uint8_t code) {
 }
 
 bool IsDrawn(std::uint8_t code) { return IsBlock(code) || BoxArms(code) != 0; }
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 void AppendGlyph(std::string& out, std::uint8_t code) {
   switch (code) {

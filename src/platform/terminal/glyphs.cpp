@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace kalvor {
 
@@ -33,18 +34,7 @@ void AppendGlyph(std::string& out, std::uint8_t code, GlyphMode mode) {
     out.push_back(cp437::ToAscii(code));
     return;
   }
-  const char32_t cp = cp437::ToUnicode(code);
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    // Every glyph of the code page lies in the Basic Multilingual Plane.
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  AppendUtf8(out, cp437::ToUnicode(code));
 }
 
 }  // namespace kalvor
