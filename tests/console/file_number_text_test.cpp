@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -120,6 +121,8 @@ struct FieldCase {
   Outcome expected;
   const char* reason;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.reason; }
 
 class FieldValueTest : public ::testing::TestWithParam<FieldCase> {};
 

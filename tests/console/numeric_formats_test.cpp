@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ struct MaskCase {
   const char* expected;  // blanks written as ␣
   const char* reason;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.reason; }
 
 class MaskedFormTest : public ::testing::TestWithParam<MaskCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/scripted_platform.hpp"
@@ -43,6 +44,8 @@ struct LineFitCase {
   int expectedRow;
   int expectedColumn;  // cursor after the text
 };
+
+void PrintTo(const LineFitCase& c, std::ostream* out) { *out << c.reason; }
 
 class LineFitTest : public TextConsoleTest, public ::testing::WithParamInterface<LineFitCase> {};
 
@@ -144,6 +147,8 @@ struct BadCall {
   const char* reason;
   void (*call)(TextConsole&);
 };
+
+void PrintTo(const BadCall& c, std::ostream* out) { *out << c.reason; }
 
 class IllegalCallTest : public TextConsoleTest, public ::testing::WithParamInterface<BadCall> {};
 

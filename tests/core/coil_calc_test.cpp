@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -62,6 +63,8 @@ struct ResultsCase {
   float WireLength;
   std::optional<float> LoopSide, LoopDiagonal;
 };
+
+void PrintTo(const ResultsCase& c, std::ostream* out) { *out << c.Reason; }
 
 // The results as published for the panel, each written as the shortest decimal of its single.
 constexpr ResultsCase kResults[] = {
@@ -159,6 +162,8 @@ struct FaultCase {
   std::string_view Message;
   float EntryAfter;  // shows how far the calculation got: step 2 writes the inductance field
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.Reason; }
 
 constexpr float kHuge = 1e20f;
 constexpr float kEntry = 7.5f;  // InductanceEntry before the calculation

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <termios.h>
 
 #include "support/child_process.hpp"
@@ -42,6 +43,8 @@ struct LeaveKey {
   const char* Name;
   const char* Bytes;
 };
+
+void PrintTo(const LeaveKey& c, std::ostream* out) { *out << c.Name; }
 
 class LisLeaves : public ::testing::TestWithParam<LeaveKey> {};
 
@@ -142,6 +145,8 @@ struct Unopenable {
   std::string Reason;
 };
 
+void PrintTo(const Unopenable& c, std::ostream* out) { *out << c.Why; }
+
 class LisCannotOpen : public ::testing::TestWithParam<Unopenable> {};
 
 TEST_P(LisCannotOpen, SaysWhyWithoutAKeyboardAndEndsAtOnce) {
@@ -206,6 +211,8 @@ struct PagerCase {
   std::string FileName;
   std::string Argument;  // what the pager must be given for it
 };
+
+void PrintTo(const PagerCase& c, std::ostream* out) { *out << c.Why; }
 
 class LisUserPager : public ::testing::TestWithParam<PagerCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "core/coil_calc.hpp"
@@ -91,6 +92,8 @@ struct FaultCase {
   const char* Reason;
   std::vector<KeyEvent> Keys;  // after F; the last key makes the calculation fail
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.Reason; }
 
 class KeyedFault : public CoilCommands, public ::testing::WithParamInterface<FaultCase> {};
 

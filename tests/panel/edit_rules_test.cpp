@@ -58,6 +58,8 @@ struct EditCase {
   State After;
 };
 
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.Reason; }
+
 constexpr EditCase kCases[] = {
     // 1 CoilLength: bounded by 10 x D - 9 above, by 1 and 11 below.
     {"length below 10 D - 9 steps past it", 1, PageDown, {.L = 2990}, {.L = 3000}},

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 
 #include "support/scratch_directory.hpp"
 #include "support/scripted_run.hpp"
@@ -75,6 +76,8 @@ struct DispatchCase {
   float selectionAfter;
   bool recalculates;
 };
+
+void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.reason; }
 
 class DispatchTest : public ProgramTest, public ::testing::WithParamInterface<DispatchCase> {};
 

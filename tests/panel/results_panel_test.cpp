@@ -1,5 +1,6 @@
 // The results at their cells: masks, unit texts and labels that follow the numbers, the
 // places that an absent result blanks or keeps, and the overlaps the drawing order settles.
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,8 @@ struct LoopCase {
   int Blanks;
   const char* Why;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.Why; }
 
 class LoopWidth : public ::testing::TestWithParam<LoopCase> {};
 
