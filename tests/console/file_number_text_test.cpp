@@ -11,23 +11,14 @@
 #include <vector>
 
 #include "console/run_time_error.hpp"
+#include "support/screen_text.hpp"
 
 namespace kalvor {
 namespace {
 
 using namespace std::string_literals;
 
-std::string ShowBlanks(std::string_view text) {
-  std::string shown;
-  for (char c : text) {
-    if (c == ' ') {
-      shown += "␣";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+using test::ShowBlanks;
 
 // The value of a field, or the failure message it raised.
 using Outcome = std::variant<float, std::string>;

@@ -8,22 +8,12 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include "support/screen_text.hpp"
 
 namespace kalvor {
 namespace {
 
-// Blanks are shown as ␣ so that a failure shows where every blank stands.
-std::string ShowBlanks(std::string_view text) {
-  std::string shown;
-  for (char c : text) {
-    if (c == ' ') {
-      shown += "␣";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+using test::ShowBlanks;
 
 struct MaskCase {
   const char* mask;

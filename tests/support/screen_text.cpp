@@ -13,6 +13,18 @@ std::string Utf8(char32_t cp) {
   return out;
 }
 
+std::string ShowBlanks(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == ' ') {
+      shown += "␣";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string RowText(const Screen& screen, int row, int first, int last) {
   std::string out;
   for (int column = first; column <= last; ++column) out += Utf8(cp437::ToUnicode(screen.At(row, column).Character));

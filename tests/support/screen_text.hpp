@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/screen.hpp"
 
@@ -16,6 +17,9 @@ std::string ScreenText(const Screen& screen);
 // The colours of a row, one "fb" pair of hex digits per cell (foreground, background),
 // separated by blanks: "17 17 03 ...".
 std::string RowColours(const Screen& screen, int row, int first = 1, int last = kScreenColumns);
+
+// A text with every blank shown as ␣, so that a failure shows where each blank stands.
+std::string ShowBlanks(std::string_view text);
 
 // UTF-8 of one code point.
 std::string Utf8(char32_t codePoint);
