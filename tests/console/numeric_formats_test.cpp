@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+
 #include "support/screen_text.hpp"
 
 namespace kalvor {
