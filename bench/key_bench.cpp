@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "panel/main_loop.hpp"
 #include "panel/value_fields.hpp"
 #include "platform/scripted_platform.hpp"

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/run_time_error.hpp"
 #include "console/file_number_text.hpp"
-#include "console/run_time_error.hpp"
 
 namespace {
 

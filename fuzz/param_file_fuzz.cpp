@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 #include "core/param_file.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/run_time_error.hpp"
 #include "console/numeric_formats.hpp"
-#include "console/run_time_error.hpp"
 
 namespace kalvor {
 

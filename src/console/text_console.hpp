@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_event.hpp"
-#include "console/run_time_error.hpp"
-#include "console/screen.hpp"
-#include "platform/platform.hpp"
+#include "base/key_event.hpp"
+#include "base/platform.hpp"
+#include "base/run_time_error.hpp"
+#include "base/screen.hpp"
 
 namespace kalvor {
 

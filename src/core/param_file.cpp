@@ -12,8 +12,8 @@
 #include <optional>
 #include <random>
 
+#include "base/run_time_error.hpp"
 #include "console/file_number_text.hpp"
-#include "console/run_time_error.hpp"
 
 namespace kalvor {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 
 namespace kalvor {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
 
 namespace kalvor {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "console/key_event.hpp"
+#include "base/key_event.hpp"
+#include "base/platform.hpp"
 #include "console/text_console.hpp"
 #include "panel/panel_state.hpp"
-#include "platform/platform.hpp"
 
 namespace kalvor {
 

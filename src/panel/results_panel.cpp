@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
 #include "core/accuracy.hpp"
 #include "panel/accuracy_line.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "panel/results_panel.hpp"
 
 namespace kalvor {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
 
 namespace kalvor {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.hpp"
+#include "base/platform.hpp"
 
 namespace kalvor {
 

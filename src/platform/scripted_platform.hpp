@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "base/platform.hpp"
 
 namespace kalvor {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 #include "support/screen_text.hpp"
 
 namespace kalvor {

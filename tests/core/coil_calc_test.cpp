@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 
 namespace kalvor {
 namespace {

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace kalvor {

@@ -9,7 +9,7 @@
 #include <iomanip>
 #include <ostream>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 
 namespace kalvor {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "panel/screen_layout.hpp"
 #include "platform/scripted_platform.hpp"
 #include "support/drawn_panel.hpp"

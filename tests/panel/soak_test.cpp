@@ -11,10 +11,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
-#include "support/scripted_run.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted_run.hpp"
 
 namespace kalvor {
 namespace {

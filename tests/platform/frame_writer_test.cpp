@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "platform/vt_grid.hpp"
 
 namespace kalvor {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 #include "platform/command_runner.hpp"
 #include "platform/pseudo_terminal.hpp"
 #include "platform/terminal/tty_mode.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace kalvor::test {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "support/screen_text.hpp"
 
 namespace kalvor::test {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 
 namespace kalvor::test {
 

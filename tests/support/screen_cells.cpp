@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "support/screen_text.hpp"
 
 namespace kalvor::test {

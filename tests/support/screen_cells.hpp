@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 
 namespace kalvor::test {
 

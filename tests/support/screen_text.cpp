@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
+#include "base/cp437.hpp"
+#include "base/utf8.hpp"
 
 namespace kalvor::test {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "support/screen_text.hpp"
 
 extern char** environ;

@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 
 // Skips the test, with a message, on a machine without tmux.
 #define KALVOR_REQUIRE_TMUX()                                                     \

@@ -8,7 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "console/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace lis {
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
+#include "base/cp437.hpp"
+#include "base/utf8.hpp"
 #include "platform/terminal/key_decoder.hpp"
 
 namespace kalvor::screen_svg {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_event.hpp"
-#include "console/screen.hpp"
+#include "base/key_event.hpp"
+#include "base/screen.hpp"
 
 namespace kalvor::screen_svg {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 #include "platform/terminal/glyphs.hpp"
 #include "platform/terminal/palette.hpp"
 

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <clocale>
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
+#include "base/cp437.hpp"
+#include "base/utf8.hpp"
 
 namespace kalvor {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace kalvor {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_event.hpp"
+#include "base/key_event.hpp"
 
 namespace kalvor {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 
 namespace kalvor {
 

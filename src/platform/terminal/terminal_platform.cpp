@@ -15,7 +15,7 @@
 #include <deque>
 #include <optional>
 
-#include "console/run_time_error.hpp"
+#include "base/run_time_error.hpp"
 #include "platform/command_runner.hpp"
 #include "platform/self_check.hpp"
 #include "platform/terminal/frame_writer.hpp"

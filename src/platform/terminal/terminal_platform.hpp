@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.hpp"
+#include "base/platform.hpp"
 #include "platform/terminal/glyphs.hpp"
 #include "platform/terminal/palette.hpp"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/key_event.hpp"
-#include "console/screen.hpp"
+#include "base/key_event.hpp"
+#include "base/screen.hpp"
 
 namespace kalvor {
 
