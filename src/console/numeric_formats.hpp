@@ -80,6 +80,7 @@ namespace masks {
 inline constexpr NumericMask kWhole = ParseMask("####");
 inline constexpr NumericMask kOneDecimal = ParseMask("####.#");
 inline constexpr NumericMask kInductance = ParseMask("######,.### ");
+inline constexpr NumericMask kDeviation = ParseMask("###.## ");  // per cent, with its sign
 inline constexpr NumericMask kFrequency = ParseMask("####,.### ");
 inline constexpr NumericMask kReactance = ParseMask("#####,.### ");
 inline constexpr NumericMask kTurnSpacing = ParseMask(" spaziatura ##.## mm");
