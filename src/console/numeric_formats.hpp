@@ -75,6 +75,10 @@ DigitString DigitStringOf(float value);
 // negative count zero.
 DigitString RoundToDigits(const DigitString& digits, int count);
 
+// The exponent that ends every exponent form, on the screen and in the file: "E", the sign and
+// at least two digits ("E+05", "E-12").
+std::string ExponentText(int exponent);
+
 // The masks of the panel.
 namespace masks {
 inline constexpr NumericMask kWhole = ParseMask("####");

@@ -41,8 +41,6 @@ class TextConsole {
 
   const Screen& ModelScreen() const { return screen_; }
   Attribute CurrentColours() const { return colours_; }
-  int PrintAreaTop() const { return top_; }
-  int PrintAreaBottom() const { return bottom_; }
 
   // The number of ticks of the PC clock (18.2 a second) that a pause of `seconds` lasts.
   static int PauseTicks(int seconds);
