@@ -126,6 +126,10 @@ int TextConsole::CursorColumn() const {
   return screen_.CursorColumn > kScreenColumns ? 1 : screen_.CursorColumn;
 }
 
+void WriteBlanksToRowEnd(TextConsole& console) {
+  console.WriteText(std::string(static_cast<std::size_t>(kScreenColumns + 1 - console.CursorColumn()), ' '), false);
+}
+
 int TextConsole::PauseTicks(int seconds) { return 18 * seconds + (seconds + 2) / 5; }
 
 void TextConsole::Pause(int seconds) {

@@ -58,4 +58,9 @@ class TextConsole {
   int bottom_ = 24;
 };
 
+// Blanks in the current colours from the cursor through column 80, without line end: 81 minus
+// the cursor column of them. After a text that filled its row (cursor pending) that is 80
+// blanks, which the line-fit rule puts on the next row.
+void WriteBlanksToRowEnd(TextConsole& console);
+
 }  // namespace kalvor

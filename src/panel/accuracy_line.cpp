@@ -5,10 +5,12 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
 #include "panel/panel_colours.hpp"
+#include "panel/results_panel.hpp"
 
 namespace kalvor {
 namespace {
@@ -21,7 +23,7 @@ constexpr const NumericMask& kSelfResonanceMask = masks::kInductance;
 struct Piece {
   int Column;
   ColourPair Colours;
-  const char* Utf8Text;  // a label or unit; nullptr for the number of `Field`
+  std::string_view Utf8Text;  // a label or unit; empty for the number of `Field`
   int Field;             // 0 inductance, 1 deviation, 2 self-resonance
 };
 
@@ -29,13 +31,13 @@ struct Piece {
 // off the row: the next piece simply writes over the excess.
 constexpr std::array<Piece, 9> kPieces = {{
     {1, colours::kLabel, " Nagaoka:", -1},
-    {10, colours::kNormal, nullptr, 0},
-    {22, colours::kUnit, "µH", -1},
+    {10, colours::kNormal, {}, 0},
+    {22, colours::kUnit, kInductanceUnit, -1},
     {24, colours::kLabel, "  scarto Wheeler:", -1},
-    {41, colours::kNormal, nullptr, 1},
+    {41, colours::kNormal, {}, 1},
     {48, colours::kUnit, "%", -1},
     {49, colours::kLabel, "  autorisonanza:", -1},
-    {65, colours::kNormal, nullptr, 2},
+    {65, colours::kNormal, {}, 2},
     {77, colours::kUnit, "MHz", -1},
 }};
 

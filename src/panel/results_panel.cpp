@@ -74,7 +74,7 @@ void ShowResults(TextConsole& console, const CoilResults& results, const DesignS
   console.MoveCursor(kFixedSpacingIndicator.Row, kFixedSpacingIndicator.Column);
   console.WriteText(design.FixedSpacing ? kFixedSpacingIndicator.Text : std::string_view(noIndicator), true);
 
-  static const std::string micro = cp437::FromUtf8("µH");
+  static const std::string micro = cp437::FromUtf8(kInductanceUnit);
   UseColours(console, colours::kNormal);
   console.MoveCursor(kInductanceRow, kInductanceColumn);
   console.WriteField(FormatMasked(masks::kInductance, results.Inductance), false);
@@ -112,7 +112,7 @@ void ShowResults(TextConsole& console, const CoilResults& results, const DesignS
     UseColours(console, colours::kLoop);
     console.WriteField(FormatMasked(masks::kLoopSide, *results.LoopSide), false);
     console.WriteField(FormatMasked(masks::kLoopDiagonal, *results.LoopDiagonal), false);
-    console.WriteText(std::string(static_cast<std::size_t>(kScreenColumns + 1 - console.CursorColumn()), ' '), false);
+    WriteBlanksToRowEnd(console);
   } else {
     console.WriteText(std::string(kScreenColumns, ' '), true);
   }

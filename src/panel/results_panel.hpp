@@ -20,6 +20,9 @@ struct PlacedText {
 // spacing is fixed and blank its cells otherwise.
 inline constexpr PlacedText kFixedSpacingIndicator{7, 61, "Spaziatura fissa"};
 
+// The unit of every inductance the panel shows, in UTF-8 as it looks.
+inline constexpr std::string_view kInductanceUnit = "µH";
+
 void UpdateResults(PanelState& panel);
 void ShowResults(TextConsole& console, const CoilResults& results, const DesignState& design);
 

@@ -134,10 +134,7 @@ void Draw(TextConsole& console) {
     }
     if (step.Row != 0) console.MoveCursor(step.Row, step.Column);
     console.WriteText(texts[i], step.End == Ending::kLineEnd);
-    if (step.End == Ending::kFillRow) {
-      console.WriteText(std::string(static_cast<std::size_t>(kScreenColumns + 1 - console.CursorColumn()), ' '),
-                        false);
-    }
+    if (step.End == Ending::kFillRow) WriteBlanksToRowEnd(console);
   }
 }
 
