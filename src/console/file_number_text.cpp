@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -29,10 +28,7 @@ std::string PrintDigits(const DigitString& rounded) {
   if (lastExponent > kPrintDigits || lastExponent < -kPrintDigits || rounded.PointPosition > kPrintDigits) {
     std::string text(1, digits[0]);
     if (count > 1) text += "." + digits.substr(1);
-    const int exponent = rounded.PointPosition - 1;
-    text += exponent < 0 ? "E-" : "E+";
-    if (std::abs(exponent) < 10) text += '0';
-    return text + std::to_string(std::abs(exponent));
+    return text + ExponentText(rounded.PointPosition - 1);
   }
   if (rounded.PointPosition <= 0) {
     return "." + std::string(static_cast<std::size_t>(-rounded.PointPosition), '0') + digits;

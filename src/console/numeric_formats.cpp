@@ -75,15 +75,6 @@ char DigitAt(const DigitString& digits, long long index) {
   return digits.Digits[static_cast<std::size_t>(index)];
 }
 
-// "E", the sign and at least two digits of the exponent.
-std::string ExponentText(int exponent) {
-  std::string text = exponent < 0 ? "E-" : "E+";
-  const int magnitude = std::abs(exponent);
-  if (magnitude < 10) text += '0';
-  text += std::to_string(magnitude);
-  return text;
-}
-
 // The % exponent form: one integer position is kept for the sign, the others hold the mantissa.
 std::string ExponentField(const NumericMask& mask, const DigitString& exact, bool negative) {
   const int mantissaDigits = mask.IntegerPositions - 1;
@@ -105,6 +96,14 @@ std::string NonFiniteField(float value) {
 }
 
 }  // namespace
+
+std::string ExponentText(int exponent) {
+  std::string text = exponent < 0 ? "E-" : "E+";
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) text += '0';
+  text += std::to_string(magnitude);
+  return text;
+}
 
 DigitString DigitStringOf(float value) {
   if (value == 0 || !std::isfinite(value)) return {};

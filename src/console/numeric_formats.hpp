@@ -75,11 +75,16 @@ DigitString DigitStringOf(float value);
 // negative count zero.
 DigitString RoundToDigits(const DigitString& digits, int count);
 
+// The exponent that ends every exponent form, on the screen and in the file: "E", the sign and
+// at least two digits ("E+05", "E-12").
+std::string ExponentText(int exponent);
+
 // The masks of the panel.
 namespace masks {
 inline constexpr NumericMask kWhole = ParseMask("####");
 inline constexpr NumericMask kOneDecimal = ParseMask("####.#");
 inline constexpr NumericMask kInductance = ParseMask("######,.### ");
+inline constexpr NumericMask kDeviation = ParseMask("###.## ");  // per cent, with its sign
 inline constexpr NumericMask kFrequency = ParseMask("####,.### ");
 inline constexpr NumericMask kReactance = ParseMask("#####,.### ");
 inline constexpr NumericMask kTurnSpacing = ParseMask(" spaziatura ##.## mm");

@@ -1,5 +1,6 @@
 #include "console/text_console.hpp"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -125,6 +126,10 @@ int TextConsole::CursorColumn() const {
   return screen_.CursorColumn > kScreenColumns ? 1 : screen_.CursorColumn;
 }
 
+void WriteBlanksToRowEnd(TextConsole& console) {
+  console.WriteText(std::string(static_cast<std::size_t>(kScreenColumns + 1 - console.CursorColumn()), ' '), false);
+}
+
 int TextConsole::PauseTicks(int seconds) { return 18 * seconds + (seconds + 2) / 5; }
 
 void TextConsole::Pause(int seconds) {
@@ -160,29 +165,28 @@ void TextConsole::EndProgram() {
 
 namespace {
 
-// The location of the failing step, as two groups of four hexadecimal digits.
-std::string Address(const RunTimeError& failure) {
+// The items of the report line, "<message> in module KALVOR-2 at address SSSS:OOOO", in the
+// order they are written; the address gives the location of the failing step as two groups of
+// four hexadecimal digits.
+std::array<std::string, 6> FailureReportItems(const RunTimeError& failure) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", (failure.Location() >> 16) & 0xFFFFu,
                 failure.Location() & 0xFFFFu);
-  return address;
+  return {std::string(failure.Message()), " in ", "module ", "KALVOR-2", " at address ", address};
 }
 
 }  // namespace
 
 std::string FailureReportLine(const RunTimeError& failure) {
-  return std::string(failure.Message()) + " in module KALVOR-2 at address " + Address(failure);
+  std::string line;
+  for (const std::string& item : FailureReportItems(failure)) line += item;
+  return line;
 }
 
 void TextConsole::ReportUnrecoveredFailure(const RunTimeError& failure) {
-  const std::string address = Address(failure);
   LineEnd();
   // Each item is placed on its own by the line-fit rule, as it comes.
-  for (const std::string_view item : {failure.Message(), std::string_view(" in "), std::string_view("module "),
-                                      std::string_view("KALVOR-2"), std::string_view(" at address "),
-                                      std::string_view(address)}) {
-    WriteText(item, false);
-  }
+  for (const std::string& item : FailureReportItems(failure)) WriteText(item, false);
   LineEnd();
   LineEnd();
   WriteText("Hit any key to return to system", false);

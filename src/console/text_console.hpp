@@ -41,8 +41,6 @@ class TextConsole {
 
   const Screen& ModelScreen() const { return screen_; }
   Attribute CurrentColours() const { return colours_; }
-  int PrintAreaTop() const { return top_; }
-  int PrintAreaBottom() const { return bottom_; }
 
   // The number of ticks of the PC clock (18.2 a second) that a pause of `seconds` lasts.
   static int PauseTicks(int seconds);
@@ -59,5 +57,10 @@ class TextConsole {
   int top_ = 1;
   int bottom_ = 24;
 };
+
+// Blanks in the current colours from the cursor through column 80, without line end: 81 minus
+// the cursor column of them. After a text that filled its row (cursor pending) that is 80
+// blanks, which the line-fit rule puts on the next row.
+void WriteBlanksToRowEnd(TextConsole& console);
 
 }  // namespace kalvor

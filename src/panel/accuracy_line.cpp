@@ -5,49 +5,41 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
+#include "panel/panel_colours.hpp"
+#include "panel/results_panel.hpp"
 
 namespace kalvor {
 namespace {
 
 constexpr int kRow = 22;
 
-constexpr NumericMask kInductanceMask = ParseMask("######,.### ");
-constexpr NumericMask kDeviationMask = ParseMask("###.## ");
-constexpr NumericMask kFrequencyMask = ParseMask("######,.### ");
-
-enum class Colours { kLabel, kNumber, kUnit };
+// The self-resonance has the twelve cells of the inductance's mask, up to 999,999.999 MHz.
+constexpr const NumericMask& kSelfResonanceMask = masks::kInductance;
 
 struct Piece {
   int Column;
-  Colours Colour;
-  const char* Utf8Text;  // a label or unit; nullptr for the number of `Field`
+  ColourPair Colours;
+  std::string_view Utf8Text;  // a label or unit; empty for the number of `Field`
   int Field;             // 0 inductance, 1 deviation, 2 self-resonance
 };
 
 // Every piece at a fixed cell, so a number wider than its field never pushes what follows
 // off the row: the next piece simply writes over the excess.
 constexpr std::array<Piece, 9> kPieces = {{
-    {1, Colours::kLabel, " Nagaoka:", -1},
-    {10, Colours::kNumber, nullptr, 0},
-    {22, Colours::kUnit, "µH", -1},
-    {24, Colours::kLabel, "  scarto Wheeler:", -1},
-    {41, Colours::kNumber, nullptr, 1},
-    {48, Colours::kUnit, "%", -1},
-    {49, Colours::kLabel, "  autorisonanza:", -1},
-    {65, Colours::kNumber, nullptr, 2},
-    {77, Colours::kUnit, "MHz", -1},
+    {1, colours::kLabel, " Nagaoka:", -1},
+    {10, colours::kNormal, {}, 0},
+    {22, colours::kUnit, kInductanceUnit, -1},
+    {24, colours::kLabel, "  scarto Wheeler:", -1},
+    {41, colours::kNormal, {}, 1},
+    {48, colours::kUnit, "%", -1},
+    {49, colours::kLabel, "  autorisonanza:", -1},
+    {65, colours::kNormal, {}, 2},
+    {77, colours::kUnit, "MHz", -1},
 }};
-
-void Use(TextConsole& console, Colours colours) {
-  switch (colours) {
-    case Colours::kLabel: console.SetColours(0, 7); break;
-    case Colours::kNumber: console.SetColours(1, 7); break;
-    case Colours::kUnit: console.SetColours(10, 0); break;
-  }
-}
 
 std::size_t FieldWidth(const NumericMask& mask) {
   return static_cast<std::size_t>(mask.IntegerPositions + (mask.HasPoint ? 1 + mask.DecimalPositions : 0)) +
@@ -70,28 +62,28 @@ std::string FieldText(const NumericMask& mask, const std::optional<double>& figu
 
 void ShowAccuracyLine(TextConsole& console, const AccuracyFigures& figures) {
   for (const Piece& piece : kPieces) {
-    Use(console, piece.Colour);
+    UseColours(console, piece.Colours);
     console.MoveCursor(kRow, piece.Column);
     std::string text;
     switch (piece.Field) {
-      case 0: text = FieldText(kInductanceMask, figures.CurrentSheetInductance, false); break;
-      case 1: text = FieldText(kDeviationMask, figures.WheelerDeviation, true); break;
-      case 2: text = FieldText(kFrequencyMask, figures.SelfResonance, false); break;
+      case 0: text = FieldText(masks::kInductance, figures.CurrentSheetInductance, false); break;
+      case 1: text = FieldText(masks::kDeviation, figures.WheelerDeviation, true); break;
+      case 2: text = FieldText(kSelfResonanceMask, figures.SelfResonance, false); break;
       default: text = cp437::FromUtf8(piece.Utf8Text); break;
     }
-    // Nothing reaches column 80, so the line never wraps onto the help bars.
+    // Nothing reaches the last column, so the line never wraps onto the help bars.
     text.resize(std::min(text.size(), static_cast<std::size_t>(kScreenColumns - piece.Column)));
     console.WriteField(text, false);
   }
-  console.SetColours(1, 7);
-  console.MoveCursor(kRow, 80);
+  UseColours(console, colours::kNormal);
+  console.MoveCursor(kRow, kScreenColumns);
   console.WriteText(" ", false);
 }
 
 void BlankAccuracyLine(TextConsole& console) {
-  console.SetColours(1, 7);
+  UseColours(console, colours::kNormal);
   console.MoveCursor(kRow, 1);
-  console.WriteText(std::string(80, ' '), false);
+  console.WriteText(std::string(kScreenColumns, ' '), false);
 }
 
 }  // namespace kalvor

@@ -6,6 +6,7 @@
 #include "core/single_math.hpp"
 #include "panel/accuracy_line.hpp"
 #include "panel/edit_rules.hpp"
+#include "panel/panel_colours.hpp"
 #include "panel/results_panel.hpp"
 #include "panel/save_command.hpp"
 #include "panel/screen_layout.hpp"
@@ -167,13 +168,13 @@ void Program::DispatchKey(KeyEvent key) {
         if (design.Selection == 3) UpdateResults(panel_);
         return true;
       case Command::kNotes:
-        console_.SetColours(1, 7);
+        UseColours(console_, colours::kNormal);
         console_.ClearScreen();
         console_.RunCommand(kNotesCommandLine);
         RedrawPanel(panel_);
         return false;
       case Command::kSave:
-        console_.SetColours(1, 7);
+        UseColours(console_, colours::kNormal);
         SaveParams(panel_);
         RedrawPanel(panel_);
         return false;
@@ -188,7 +189,7 @@ void Program::DispatchKey(KeyEvent key) {
         UpdateResults(panel_);
         return false;
       case Command::kExit:
-        console_.SetColours(1, 7);
+        UseColours(console_, colours::kNormal);
         console_.ClearScreen();
         panel_.Params.Close();
         console_.EndProgram();

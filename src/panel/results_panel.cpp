@@ -8,22 +8,10 @@
 #include "console/numeric_formats.hpp"
 #include "core/accuracy.hpp"
 #include "panel/accuracy_line.hpp"
+#include "panel/panel_colours.hpp"
 
 namespace kalvor {
 namespace {
-
-struct Colours {
-  int Foreground;
-  int Background;
-};
-
-constexpr Colours kNumber{1, 7};      // blue on light grey, the panel's own
-constexpr Colours kLabel{0, 7};       // black on light grey
-constexpr Colours kUnit{10, 0};       // light green on black
-constexpr Colours kLoop{7, 0};        // light grey on black
-constexpr Colours kIndicatorOn{11, 0};
-
-void Use(TextConsole& console, Colours colours) { console.SetColours(colours.Foreground, colours.Background); }
 
 // A frequency with its unit, and the reactance of the same row with its label. The label
 // ends on the frequency's first cell, so a four-digit frequency loses that digit to the colon.
@@ -40,12 +28,6 @@ constexpr std::string_view kReactanceLabel = "Reatt. Cond. e bobina a:";
 // What an absent frequency leaves: its field, its unit and the colon of an old label.
 constexpr std::size_t kAbsentFrequencyBlanks = 17;
 
-constexpr int kIndicatorRow = 7;
-constexpr int kIndicatorColumn = 61;
-constexpr std::string_view kIndicator = "Spaziatura fissa";
-constexpr std::string_view kNoIndicator = "                ";
-static_assert(kIndicator.size() == kNoIndicator.size());
-
 constexpr int kSpacingRow = 6;
 constexpr int kSpacingColumn = 60;
 constexpr int kHintColumn = 61;
@@ -58,22 +40,22 @@ constexpr int kLengthColumn = 30;  // of both the wire and the coil length
 constexpr int kLoopRow = 5;
 
 void ShowFrequency(TextConsole& console, const ResultRow& row, const std::optional<float>& frequency) {
-  Use(console, kNumber);
+  UseColours(console, colours::kNormal);
   console.MoveCursor(row.Row, kFrequencyColumn);
   if (!frequency) {
     console.WriteText(std::string(kAbsentFrequencyBlanks, ' '), false);
     return;
   }
   console.WriteField(FormatMasked(masks::kFrequency, *frequency), false);
-  Use(console, kUnit);
+  UseColours(console, colours::kUnit);
   console.WriteText(row.Unit, true);
 }
 
 void ShowReactance(TextConsole& console, const ResultRow& row, float reactance) {
-  Use(console, kNumber);
+  UseColours(console, colours::kNormal);
   console.MoveCursor(row.Row, kReactanceColumn);
   console.WriteField(FormatMasked(masks::kReactance, reactance), false);
-  Use(console, kLabel);
+  UseColours(console, colours::kLabel);
   console.WriteText(kReactanceLabel, true);
 }
 
@@ -87,15 +69,16 @@ void UpdateResults(PanelState& panel) {
 }
 
 void ShowResults(TextConsole& console, const CoilResults& results, const DesignState& design) {
-  Use(console, design.FixedSpacing ? kIndicatorOn : kLabel);
-  console.MoveCursor(kIndicatorRow, kIndicatorColumn);
-  console.WriteText(design.FixedSpacing ? kIndicator : kNoIndicator, true);
+  static const std::string noIndicator(kFixedSpacingIndicator.Text.size(), ' ');
+  UseColours(console, design.FixedSpacing ? colours::kFixedSpacing : colours::kLabel);
+  console.MoveCursor(kFixedSpacingIndicator.Row, kFixedSpacingIndicator.Column);
+  console.WriteText(design.FixedSpacing ? kFixedSpacingIndicator.Text : std::string_view(noIndicator), true);
 
-  static const std::string micro = cp437::FromUtf8("µH");
-  Use(console, kNumber);
+  static const std::string micro = cp437::FromUtf8(kInductanceUnit);
+  UseColours(console, colours::kNormal);
   console.MoveCursor(kInductanceRow, kInductanceColumn);
   console.WriteField(FormatMasked(masks::kInductance, results.Inductance), false);
-  Use(console, kUnit);
+  UseColours(console, colours::kUnit);
   console.WriteText(micro, true);
 
   ShowFrequency(console, kMaxRow, results.MaxFrequency);
@@ -107,7 +90,7 @@ void ShowResults(TextConsole& console, const CoilResults& results, const DesignS
   }
 
   if (!results.SpacingTooSmall) {
-    Use(console, kNumber);
+    UseColours(console, colours::kNormal);
     console.MoveCursor(kSpacingRow, kSpacingColumn);
     console.WriteField(FormatMasked(masks::kTurnSpacing, results.TurnSpacing), true);
   } else {
@@ -116,7 +99,7 @@ void ShowResults(TextConsole& console, const CoilResults& results, const DesignS
     console.WriteText(kHint, true);
   }
 
-  Use(console, kNumber);
+  UseColours(console, colours::kNormal);
   console.MoveCursor(kWireRow, kLengthColumn);
   console.WriteField(FormatMasked(masks::kWireLength, results.WireLength), true);
   // Its number lies exactly on the coil-length value field, and its last blank on the first
@@ -126,10 +109,10 @@ void ShowResults(TextConsole& console, const CoilResults& results, const DesignS
 
   console.MoveCursor(kLoopRow, 1);
   if (results.LoopSide && results.LoopDiagonal) {
-    Use(console, kLoop);
+    UseColours(console, colours::kLoop);
     console.WriteField(FormatMasked(masks::kLoopSide, *results.LoopSide), false);
     console.WriteField(FormatMasked(masks::kLoopDiagonal, *results.LoopDiagonal), false);
-    console.WriteText(std::string(static_cast<std::size_t>(kScreenColumns + 1 - console.CursorColumn()), ' '), false);
+    WriteBlanksToRowEnd(console);
   } else {
     console.WriteText(std::string(kScreenColumns, ' '), true);
   }

@@ -5,6 +5,7 @@
 
 #include "base/cp437.hpp"
 #include "console/numeric_formats.hpp"
+#include "panel/panel_colours.hpp"
 
 namespace kalvor {
 namespace {
@@ -44,13 +45,13 @@ void DrawValueFields(TextConsole& console, const DesignState& design) {
   static const std::string entryMarker = cp437::FromUtf8(kInductanceEntryMarker);
 
   // Everything in the normal colours first, so the item left behind loses its highlight.
-  console.SetColours(1, 7);
+  UseColours(console, colours::kNormal);
   for (const ValueField& field : kValueFields) WriteValue(console, design, field);
   MoveTo(console, Item::InductanceEntry);
   console.WriteText(entryLine, false);
 
   // The selected item once more, the same text in black on cyan.
-  console.SetColours(0, 3);
+  UseColours(console, colours::kHighlight);
   for (const ValueField& field : kValueFields) {
     if (design.Selection == static_cast<float>(field.Shows)) WriteValue(console, design, field);
   }

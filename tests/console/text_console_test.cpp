@@ -37,6 +37,35 @@ TEST_F(TextConsoleTest, TextEndingInColumn80LeavesTheCursorPendingOnItsRow) {
   EXPECT_EQ(cursor(), std::make_pair(6, 81));
 }
 
+TEST_F(TextConsoleTest, BlanksToRowEndFillTheRestOfTheRowInTheCurrentColours) {
+  struct Case {
+    const char* reason;
+    int textLength;  // written from column 1 of row 7 first, 'x' each
+    int expectedRow;  // of the cursor afterwards, which is pending there
+  };
+  constexpr Case kCases[] = {
+      {"from column 1: the whole row", 0, 7},
+      {"after a text: only the cells left", 69, 7},
+      {"one cell left", 79, 7},
+      {"a full row leaves the cursor pending: the next row is blanked", 80, 8},
+  };
+  for (const Case& c : kCases) {
+    console.SetColours(7, 0);
+    console.ClearScreen();
+    console.MoveCursor(7, 1);
+    console.WriteText(std::string(static_cast<std::size_t>(c.textLength), 'x'), false);
+    console.SetColours(1, 7);
+    WriteBlanksToRowEnd(console);
+    EXPECT_EQ(cursor(), std::make_pair(c.expectedRow, 81)) << c.reason;
+    EXPECT_EQ(RowText(screen(), 7), std::string(static_cast<std::size_t>(c.textLength), 'x') +
+                                        std::string(static_cast<std::size_t>(80 - c.textLength), ' '))
+        << c.reason;
+    const int firstBlank = c.expectedRow == 7 ? c.textLength + 1 : 1;
+    EXPECT_EQ(screen().At(c.expectedRow, firstBlank).Colours, Attribute::Of(1, 7)) << c.reason;
+    EXPECT_EQ(screen().At(c.expectedRow, 80).Colours, Attribute::Of(1, 7)) << c.reason;
+  }
+}
+
 struct LineFitCase {
   const char* reason;
   int startColumn;
