@@ -71,15 +71,10 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
 
 // The nearest single to Sign × Digits × 10^Exponent.
 std::optional<float> NearestSingle(bool negative, std::int64_t digits, int exponent) {
-  std::array<char, 48> text{};
-  char* end = text.data();
-  if (negative) *end++ = '-';
-  end = std::to_chars(end, text.data() + text.size(), digits).ptr;
-  *end++ = 'e';
-  end = std::to_chars(end, text.data() + text.size(), exponent).ptr;
+  const std::string text = (negative ? "-" : "") + std::to_string(digits) + "e" + std::to_string(exponent);
   float value = 0;
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -98,11 +93,11 @@ struct Named {
   Input Value;
 };
 constexpr std::array<Named, 6> kSweepNames = {{{"length", Input::kLength},
-                                              {"turns", Input::kTurns},
-                                              {"diameter", Input::kDiameter},
-                                              {"cmin", Input::kCapMin},
-                                              {"cmax", Input::kCapMax},
-                                              {"inductance", Input::kInductance}}};
+                                               {"turns", Input::kTurns},
+                                               {"diameter", Input::kDiameter},
+                                               {"cmin", Input::kCapMin},
+                                               {"cmax", Input::kCapMax},
+                                               {"inductance", Input::kInductance}}};
 
 std::string_view OptionOf(Input input) {
   switch (input) {
@@ -140,8 +135,7 @@ Sweep ParseSweep(std::string_view text) {
     }
   }
   if (!known) {
-    throw UsageError{"--sweep: cannot vary " + Quoted(name) +
-                     " (length, turns, diameter, cmin, cmax or inductance)"};
+    throw UsageError{"--sweep: cannot vary " + Quoted(name) + " (length, turns, diameter, cmin, cmax or inductance)"};
   }
   sweep.Values = SweepValues(text.substr(equals + 1, colon1 - equals - 1), text.substr(colon1 + 1, colon2 - colon1 - 1),
                              text.substr(colon2 + 1));
@@ -169,8 +163,9 @@ std::vector<float> SweepValues(std::string_view from, std::string_view to, std::
   const Decimal last = *ParseDecimal(to);
   const Decimal by = *ParseDecimal(step);
   if (by.Digits == 0) throw UsageError{"--sweep: the step is 0"};
-  const std::string tooFine = "--sweep: " + Quoted(std::string(from) + ":" + std::string(to) + ":" + std::string(step)) +
-                              " needs too many digits to step exactly";
+  const std::string tooFine =
+      "--sweep: " + Quoted(std::string(from) + ":" + std::string(to) + ":" + std::string(step)) +
+      " needs too many digits to step exactly";
   if (!first.Exact || !last.Exact || !by.Exact) throw UsageError{tooFine};
 
   // All three as whole numbers of the finest unit among them.
@@ -202,8 +197,7 @@ std::vector<float> SweepValues(std::string_view from, std::string_view to, std::
   values.reserve(static_cast<std::size_t>(steps) + 1);
   for (std::int64_t i = 0; i <= steps; ++i) {
     const std::int64_t value = start + i * increment;  // between start and end: no overflow
-    const std::optional<float> single =
-        NearestSingle(value < 0, value < 0 ? -value : value, value == 0 ? 0 : unit);
+    const std::optional<float> single = NearestSingle(value < 0, value < 0 ? -value : value, value == 0 ? 0 : unit);
     if (!single) throw UsageError{"--sweep: " + std::string(from) + ":" + std::string(to) + " leaves the single range"};
     values.push_back(*single);
   }
@@ -212,7 +206,7 @@ std::vector<float> SweepValues(std::string_view from, std::string_view to, std::
 
 CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
   CalcRequest request;
-  std::array<std::optional<float>, kSavedCount> given{};
+  std::array<std::optional<float>, kSweepNames.size()> given{};  // by Input
   std::optional<std::string> fromFile;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -249,8 +243,6 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
       else if (value == "csv") request.Output = Format::kCsv;
       else if (value == "json") request.Output = Format::kJson;
       else throw UsageError{"--format: unknown format " + Quoted(value) + " (text, csv or json)"};
-    } else if (option == "--inductance") {
-      request.Inductance = NumberOf(option, value);
     } else {
       for (const Named& named : kSweepNames) {
         if (OptionOf(named.Value) == option) given[static_cast<std::size_t>(named.Value)] = NumberOf(option, value);
@@ -260,9 +252,9 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
 
   if (request.Swept) {
     const Input varied = request.Swept->Varied;
-    const bool alsoGiven =
-        varied == Input::kInductance ? request.Inductance.has_value() : given[static_cast<std::size_t>(varied)].has_value();
-    if (alsoGiven) throw UsageError{"--sweep varies the value that " + std::string(OptionOf(varied)) + " sets"};
+    if (given[static_cast<std::size_t>(varied)]) {
+      throw UsageError{"--sweep varies the value that " + std::string(OptionOf(varied)) + " sets"};
+    }
   }
   if (fromFile) {
     try {
@@ -276,6 +268,7 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
       request.Params[static_cast<Item>(item)] = *value;
     }
   }
+  request.Inductance = given[static_cast<std::size_t>(Input::kInductance)];
   return request;
 }
 
