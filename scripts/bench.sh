@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks and runs them: the cost of one key end to end, the bytes each
-# frame writes beside ncurses, and the start-up of the whole program to its first frame.
+# frame writes beside ncurses, the start-up of the whole program to its first frame, and the
+# rows per second of a 100,000-row calc sweep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -8,3 +9,4 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 build/bench/bench/kalvor_key_bench "$@"
 build/bench/bench/kalvor_startup_bench "$@"
+build/bench/bench/kalvor_calc_bench "$@"

@@ -110,6 +110,14 @@ class FileReader final : public CharacterReader {
   std::optional<unsigned char> pushedBack_;
 };
 
+// Reads the first five fields from the open file into `saved` and leaves the file just after
+// the fifth.
+void ReadFields(int fd, SavedParams& saved) {
+  FileReader reader(fd);
+  for (int item = 1; item <= kSavedCount; ++item) saved[static_cast<Item>(item)] = ParseNumberField(reader);
+  reader.GiveBackReadAhead();
+}
+
 // The file a save replaces: PARAM.DAT itself, or the file a link of that name leads to, so that
 // the link survives the save and the file it names is the one updated.
 std::optional<std::string> SaveTarget() {
@@ -189,6 +197,12 @@ bool WriteAll(const SaveCalls& calls, int fd, std::string_view bytes) {
 
 }  // namespace
 
+void ReadParamFile(const std::string& name, SavedParams& saved) {
+  const int fd = OpenRegularFile(name.c_str());
+  const std::unique_ptr<const int, void (*)(const int*)> closing(&fd, [](const int* open) { ::close(*open); });
+  ReadFields(fd, saved);
+}
+
 std::string ParamFileText(const SavedParams& values) {
   std::string text;
   for (const float value : values.Values) {
@@ -217,9 +231,7 @@ void ParamChannel::Close() {
 void ParamChannel::LoadParams(SavedParams& saved) {
   Close();
   fd_ = OpenRegularFile(std::string(kParamFileName).c_str());
-  FileReader reader(fd_);
-  for (int item = 1; item <= kSavedCount; ++item) saved[static_cast<Item>(item)] = ParseNumberField(reader);
-  reader.GiveBackReadAhead();
+  ReadFields(fd_, saved);
 }
 
 bool ParamChannel::WriteParams(const SavedParams& values) {

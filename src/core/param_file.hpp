@@ -15,6 +15,12 @@ namespace kalvor {
 
 inline constexpr std::string_view kParamFileName = "PARAM.DAT";
 
+// Reads the first five numeric fields of the file `name` into `saved`, in order, by the rules of
+// the start-up read (LoadParams) and closes it again. Only a regular file is read. A failure
+// raises its RunTimeError ("File not found", "Input past end of file", "Overflow" ...); `saved`
+// may then be partly filled.
+void ReadParamFile(const std::string& name, SavedParams& saved);
+
 // The text a save writes: each value in print form followed by CR LF.
 std::string ParamFileText(const SavedParams& values);
 

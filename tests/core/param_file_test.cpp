@@ -39,6 +39,15 @@ class ParamFileTest : public ::testing::Test {
     return std::nullopt;
   }
   std::optional<std::string> Load(SavedParams& saved) { return Load(saved, channel); }
+  // The same for the read of a named file that the calc command shares with the start-up.
+  static std::optional<std::string> Read(const std::string& name, SavedParams& saved) {
+    try {
+      ReadParamFile(name, saved);
+    } catch (const RunTimeError& failure) {
+      return std::string(failure.Message());
+    }
+    return std::nullopt;
+  }
 
   test::ScratchDirectory scratch;
   ParamChannel channel;  // declared after the directory: closed before it is removed
@@ -157,6 +166,12 @@ TEST_P(LoadTest, LoadsTheValuesOrFailsForTheDefaults) {
   } else {
     EXPECT_EQ(failure, std::string(c.failure));
   }
+  // The named read takes the same values, or fails with the same message.
+  SavedParams read;
+  EXPECT_EQ(Read("PARAM.DAT", read), failure);
+  if (c.loaded) {
+    EXPECT_EQ(read, *c.loaded);
+  }
   // Reading changes nothing on disk.
   if (c.bytes) {
     EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), *c.bytes);
@@ -237,8 +252,11 @@ TEST_F(ParamFileTest, OnlyARegularFileIsRead) {
     SavedParams saved;
     const std::optional<std::string> failure = Load(saved, reading);
     EXPECT_EQ(failure.has_value(), !c.loads) << c.reason;
+    SavedParams read;
+    EXPECT_EQ(Read("PARAM.DAT", read), failure) << c.reason << ": the named read refuses alike";
     if (c.loads) {
       EXPECT_EQ(saved, kDefaultParams) << c.reason;
+      EXPECT_EQ(read, kDefaultParams) << c.reason;
     }
     fs::remove("PARAM.DAT");
     fs::remove("pipe");

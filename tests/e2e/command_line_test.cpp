@@ -15,7 +15,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitZero) {
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_EQ(help.Err, "");
   EXPECT_TRUE(help.Out.starts_with("usage: kalvor2 [--help | --version]\n")) << help.Out;
-  for (const char* mentioned : {"PARAM.DAT", "note.txt", "COMSPEC", "kalvor2(1)", "Esc"}) {
+  for (const char* mentioned : {"PARAM.DAT", "note.txt", "COMSPEC", "kalvor2(1)", "Esc", "kalvor2 calc"}) {
     EXPECT_NE(help.Out.find(mentioned), std::string::npos) << mentioned << " in\n" << help.Out;
   }
 

@@ -1,0 +1,82 @@
+// The command line of `kalvor2 calc` over arbitrary arguments (the input's lines): it either
+// runs, printing one row a design, or refuses with one line and the hint, exit status 2 and
+// nothing on standard output; it never crashes or hangs.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/calc_arguments.hpp"
+#include "calc/calc_command.hpp"
+
+namespace {
+
+std::size_t Count(std::string_view text, char character) {
+  std::size_t count = 0;
+  for (const char c : text) count += c == character;
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // --from would read whatever file of the machine the input names: left to the unit tests.
+  if (input.find("--from") != std::string_view::npos) return -1;
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  while (start <= input.size() && !input.empty()) {
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    arguments.emplace_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+
+  std::size_t rows = 0;
+  bool refused = false;
+  bool help = false;
+  bool swept = false;
+  kalvor::calc::Format format = kalvor::calc::Format::kText;
+  try {
+    const kalvor::calc::CalcRequest request = kalvor::calc::ParseCalcArguments(arguments);
+    rows = request.Swept ? request.Swept->Values.size() : 1;
+    if (rows == 0 || rows > kalvor::calc::kMaxSweepRows) std::abort();
+    if (request.Swept) {
+      for (const float value : request.Swept->Values) {
+        if (!std::isfinite(value)) std::abort();
+      }
+    }
+    help = request.Help;
+    swept = request.Swept.has_value();
+    format = request.Output;
+  } catch (const kalvor::calc::UsageError& error) {
+    if (error.Message.empty() || error.Message.find('\n') != std::string::npos) std::abort();
+    refused = true;
+  }
+  if (rows > 200) return 0;  // a long sweep says nothing more and only slows the search
+
+  std::ostringstream out, err;
+  const int status = kalvor::calc::RunCalc(arguments, out, err);
+  if (refused) {
+    if (status != 2 || !out.str().empty() || Count(err.str(), '\n') != 2) std::abort();
+    if (!err.str().ends_with("\nTry 'kalvor2 --help'.\n")) std::abort();
+    return 0;
+  }
+  if (help) {
+    if (status != 0 || out.str().empty()) std::abort();
+    return 0;
+  }
+  if (status != 0 && status != 1) std::abort();
+  const std::string text = out.str();
+  if (!swept && status == 1) {
+    if (!text.empty()) std::abort();  // a faulty design prints nothing
+    return 0;
+  }
+  // A header and one line a row; JSON: one object, or the brackets around a line a row.
+  const std::size_t lines = Count(text, '\n');
+  const std::size_t expected = format == kalvor::calc::Format::kJson ? (swept ? rows + 2 : 1) : rows + 1;
+  if (lines != expected) std::abort();
+  return 0;
+}

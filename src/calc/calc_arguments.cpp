@@ -1,0 +1,275 @@
+#include "calc/calc_arguments.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+#include "base/run_time_error.hpp"
+#include "core/param_file.hpp"
+
+namespace kalvor::calc {
+namespace {
+
+// A decimal number as written: Sign × Digits × 10^Exponent, exactly.
+struct Decimal {
+  bool Negative = false;
+  std::int64_t Digits = 0;
+  int Exponent = 0;
+  bool Exact = true;  // false when the text holds more significant digits than Digits can
+};
+
+constexpr int kMaxDigits = 18;  // every 18-digit number fits an int64
+
+// Reads `text` by the one grammar of the options' numbers; nothing when it does not follow it.
+std::optional<Decimal> ParseDecimal(std::string_view text) {
+  Decimal number;
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.Negative = text[at++] == '-';
+  int significant = 0;
+  int digitsSeen = 0;
+  long exponent = 0;
+  const auto take = [&](char digit, bool fraction) {
+    ++digitsSeen;
+    if (fraction) --exponent;
+    if (digit == '0' && significant == 0) return;
+    if (significant < kMaxDigits) {
+      number.Digits = number.Digits * 10 + (digit - '0');
+      ++significant;
+    } else {
+      ++exponent;  // the digit is dropped and stands for a power of ten
+      if (digit != '0') number.Exact = false;
+    }
+  };
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') take(text[at++], false);
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') take(text[at++], true);
+  }
+  if (digitsSeen == 0) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    if (at == text.size()) return std::nullopt;
+    long written = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      written = std::min(written * 10 + (text[at++] - '0'), 100'000L);  // far beyond any single
+    }
+    exponent += negative ? -written : written;
+  }
+  if (at != text.size()) return std::nullopt;
+  while (number.Digits != 0 && number.Digits % 10 == 0) {
+    number.Digits /= 10;
+    ++exponent;
+  }
+  number.Exponent = static_cast<int>(std::clamp(exponent, -200'000L, 200'000L));
+  return number;
+}
+
+// The nearest single to Sign × Digits × 10^Exponent.
+std::optional<float> NearestSingle(bool negative, std::int64_t digits, int exponent) {
+  const std::string text = (negative ? "-" : "") + std::to_string(digits) + "e" + std::to_string(exponent);
+  float value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Digits × 10^shift, or nothing when it leaves the int64 range.
+std::optional<std::int64_t> Scaled(std::int64_t digits, int shift) {
+  for (int i = 0; i < shift; ++i) {
+    if (__builtin_mul_overflow(digits, std::int64_t{10}, &digits)) return std::nullopt;
+  }
+  return digits;
+}
+
+struct Named {
+  std::string_view Name;
+  Input Value;
+};
+constexpr std::array<Named, 6> kSweepNames = {{{"length", Input::kLength},
+                                               {"turns", Input::kTurns},
+                                               {"diameter", Input::kDiameter},
+                                               {"cmin", Input::kCapMin},
+                                               {"cmax", Input::kCapMax},
+                                               {"inductance", Input::kInductance}}};
+
+std::string_view OptionOf(Input input) {
+  switch (input) {
+    case Input::kLength: return "--length";
+    case Input::kTurns: return "--turns";
+    case Input::kDiameter: return "--diameter";
+    case Input::kCapMin: return "--cmin";
+    case Input::kCapMax: return "--cmax";
+    case Input::kInductance: return "--inductance";
+  }
+  return "";
+}
+
+float NumberOf(std::string_view option, std::string_view text) {
+  const std::optional<float> value = ParseOptionNumber(text);
+  if (!value) throw UsageError{std::string(option) + ": not a number: " + Quoted(text)};
+  return *value;
+}
+
+Sweep ParseSweep(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  const std::size_t colon1 = text.find(':', equals == std::string_view::npos ? 0 : equals);
+  const std::size_t colon2 = colon1 == std::string_view::npos ? colon1 : text.find(':', colon1 + 1);
+  if (equals == std::string_view::npos || colon2 == std::string_view::npos ||
+      text.find(':', colon2 + 1) != std::string_view::npos) {
+    throw UsageError{"--sweep: " + Quoted(text) + " is not NAME=FROM:TO:STEP"};
+  }
+  const std::string_view name = text.substr(0, equals);
+  Sweep sweep;
+  bool known = false;
+  for (const Named& named : kSweepNames) {
+    if (named.Name == name) {
+      sweep.Varied = named.Value;
+      known = true;
+    }
+  }
+  if (!known) {
+    throw UsageError{"--sweep: cannot vary " + Quoted(name) + " (length, turns, diameter, cmin, cmax or inductance)"};
+  }
+  sweep.Values = SweepValues(text.substr(equals + 1, colon1 - equals - 1), text.substr(colon1 + 1, colon2 - colon1 - 1),
+                             text.substr(colon2 + 1));
+  return sweep;
+}
+
+}  // namespace
+
+std::optional<float> ParseOptionNumber(std::string_view text) {
+  const std::optional<Decimal> number = ParseDecimal(text);
+  if (!number) return std::nullopt;
+  // The text itself, so that every digit counts in the rounding; from_chars takes no '+'.
+  if (text.front() == '+') text.remove_prefix(1);
+  float value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::vector<float> SweepValues(std::string_view from, std::string_view to, std::string_view step) {
+  for (const std::string_view text : {from, to, step}) {
+    if (!ParseOptionNumber(text)) throw UsageError{"--sweep: not a number: " + Quoted(text)};
+  }
+  const Decimal first = *ParseDecimal(from);
+  const Decimal last = *ParseDecimal(to);
+  const Decimal by = *ParseDecimal(step);
+  if (by.Digits == 0) throw UsageError{"--sweep: the step is 0"};
+  const std::string tooFine =
+      "--sweep: " + Quoted(std::string(from) + ":" + std::string(to) + ":" + std::string(step)) +
+      " needs too many digits to step exactly";
+  if (!first.Exact || !last.Exact || !by.Exact) throw UsageError{tooFine};
+
+  // All three as whole numbers of the finest unit among them.
+  int unit = by.Exponent;
+  if (first.Digits != 0) unit = std::min(unit, first.Exponent);
+  if (last.Digits != 0) unit = std::min(unit, last.Exponent);
+  const auto whole = [&](const Decimal& number) -> std::int64_t {
+    if (number.Digits == 0) return 0;
+    const std::optional<std::int64_t> scaled = Scaled(number.Digits, number.Exponent - unit);
+    if (!scaled) throw UsageError{tooFine};
+    return number.Negative ? -*scaled : *scaled;
+  };
+  const std::int64_t start = whole(first);
+  const std::int64_t end = whole(last);
+  const std::int64_t increment = whole(by);
+  std::int64_t span = 0;
+  if (__builtin_sub_overflow(end, start, &span)) throw UsageError{tooFine};
+  if ((span > 0 && increment < 0) || (span < 0 && increment > 0)) {
+    throw UsageError{"--sweep: a step of " + std::string(step) + " never leads from " + std::string(from) + " to " +
+                     std::string(to)};
+  }
+  const std::int64_t steps = span / increment;  // the last row is the last value not past TO
+  if (steps >= static_cast<std::int64_t>(kMaxSweepRows)) {
+    throw UsageError{"--sweep: " + Quoted(std::string(from) + ":" + std::string(to) + ":" + std::string(step)) +
+                     " gives more than " + std::to_string(kMaxSweepRows) + " rows"};
+  }
+
+  std::vector<float> values;
+  values.reserve(static_cast<std::size_t>(steps) + 1);
+  for (std::int64_t i = 0; i <= steps; ++i) {
+    const std::int64_t value = start + i * increment;  // between start and end: no overflow
+    const std::optional<float> single = NearestSingle(value < 0, value < 0 ? -value : value, value == 0 ? 0 : unit);
+    if (!single) throw UsageError{"--sweep: " + std::string(from) + ":" + std::string(to) + " leaves the single range"};
+    values.push_back(*single);
+  }
+  return values;
+}
+
+CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
+  CalcRequest request;
+  std::array<std::optional<float>, kSweepNames.size()> given{};  // by Input
+  std::optional<std::string> fromFile;
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!argument.starts_with("-") || argument == "-") throw UsageError{"unexpected argument " + Quoted(argument)};
+    const std::size_t equals = argument.find('=');
+    const std::string_view option = argument.substr(0, equals);
+    if (option == "--help") {
+      if (equals != std::string_view::npos) throw UsageError{"option '--help' takes no value"};
+      request.Help = true;
+      return request;
+    }
+    static constexpr std::array<std::string_view, 9> kWithValue = {
+        "--length", "--turns", "--diameter", "--cmin", "--cmax", "--inductance", "--from", "--sweep", "--format"};
+    if (std::find(kWithValue.begin(), kWithValue.end(), option) == kWithValue.end()) {
+      throw UsageError{"unknown option " + Quoted(option)};
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      throw UsageError{"option " + Quoted(option) + " needs a value"};
+    }
+
+    if (option == "--from") {
+      fromFile = std::string(value);
+    } else if (option == "--sweep") {
+      if (request.Swept) throw UsageError{"only one --sweep at a time"};
+      request.Swept = ParseSweep(value);
+    } else if (option == "--format") {
+      if (value == "text") request.Output = Format::kText;
+      else if (value == "csv") request.Output = Format::kCsv;
+      else if (value == "json") request.Output = Format::kJson;
+      else throw UsageError{"--format: unknown format " + Quoted(value) + " (text, csv or json)"};
+    } else {
+      for (const Named& named : kSweepNames) {
+        if (OptionOf(named.Value) == option) given[static_cast<std::size_t>(named.Value)] = NumberOf(option, value);
+      }
+    }
+  }
+
+  if (request.Swept) {
+    const Input varied = request.Swept->Varied;
+    if (given[static_cast<std::size_t>(varied)]) {
+      throw UsageError{"--sweep varies the value that " + std::string(OptionOf(varied)) + " sets"};
+    }
+  }
+  if (fromFile) {
+    try {
+      ReadParamFile(*fromFile, request.Params);
+    } catch (const RunTimeError& error) {
+      throw UsageError{"cannot read " + Quoted(*fromFile) + ": " + std::string(error.Message())};
+    }
+  }
+  for (int item = 1; item <= kSavedCount; ++item) {
+    if (const std::optional<float>& value = given[static_cast<std::size_t>(item - 1)]) {
+      request.Params[static_cast<Item>(item)] = *value;
+    }
+  }
+  request.Inductance = given[static_cast<std::size_t>(Input::kInductance)];
+  return request;
+}
+
+}  // namespace kalvor::calc

@@ -1,0 +1,317 @@
+// What `kalvor2 calc` prints is the panel's own arithmetic: every row of the published table
+// of results, in every format, reads back to the same singles bit for bit; and over random
+// designs reached by the keys, calc prints exactly the results the panel computed and shows.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc/calc_command.hpp"
+#include "console/numeric_formats.hpp"
+#include "core/accuracy.hpp"
+#include "core/coil_calc.hpp"
+#include "support/calc_output.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/scripted_run.hpp"
+
+namespace kalvor {
+namespace {
+
+using test::CalcCells;
+
+struct CalcRun {
+  int Status;
+  std::string Out, Err;
+};
+
+CalcRun Calc(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  const int status = calc::RunCalc(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The shortest digits of a single, as a script would pass it.
+std::string Digits(float value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string Describe(const std::optional<float>& value) {
+  if (!value) return "absent";
+  std::ostringstream text;
+  text << Digits(*value) << " (0x" << std::hex << std::bit_cast<std::uint32_t>(*value) << ")";
+  return text.str();
+}
+
+// The printed cell holds exactly `expected` (an empty cell for an absent one).
+::testing::AssertionResult PrintsSingle(const CalcCells& row, const std::string& field, std::optional<float> expected) {
+  const auto found = row.find(field);
+  if (found == row.end()) return ::testing::AssertionFailure() << field << " is missing";
+  const std::string& cell = found->second;
+  if (!expected) {
+    if (cell.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected nothing";
+  }
+  const std::optional<float> read = test::ReadSingle(cell);
+  if (read && std::bit_cast<std::uint32_t>(*read) == std::bit_cast<std::uint32_t>(*expected) &&
+      cell == Digits(*expected)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected " << Describe(expected)
+                                       << " in its shortest digits";
+}
+
+::testing::AssertionResult PrintsDouble(const CalcCells& row, const std::string& field, std::optional<double> expected) {
+  const auto found = row.find(field);
+  if (found == row.end()) return ::testing::AssertionFailure() << field << " is missing";
+  const std::string& cell = found->second;
+  if (!expected) {
+    if (cell.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected nothing";
+  }
+  const std::optional<double> read = test::ReadDouble(cell);
+  if (read && std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(*expected)) {
+    return ::testing::AssertionSuccess();
+  }
+  char digits[40];
+  *std::to_chars(digits, digits + sizeof digits - 1, *expected).ptr = '\0';
+  return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected " << digits;
+}
+
+struct Inputs {
+  float Length, Turns, Diameter, CapMin, CapMax;
+};
+
+struct ResultsCase {
+  const char* Reason;
+  Inputs In;
+  std::optional<float> Inductance;  // entered, as item 6
+  float ExpectedInductance;
+  std::optional<float> MaxFrequency, MinFrequency, ReactanceAtMin, ReactanceAtMax;
+  float TurnSpacing;
+  bool TooSmall;
+  float WireLength;
+  std::optional<float> LoopSide, LoopDiagonal;
+};
+
+void PrintTo(const ResultsCase& c, std::ostream* out) { *out << c.Reason; }
+
+constexpr std::nullopt_t kAbsent = std::nullopt;
+constexpr std::nullopt_t kComputed = std::nullopt;
+
+// The published results of the coil arithmetic, each the shortest decimal of its single.
+constexpr ResultsCase kPublished[] = {
+    {"defaults", {300, 30, 300, 10, 10}, kComputed, 186.20691f, 3.6882446f, 3.6882446f, 4317.3833f, 4317.3833f, 10,
+     false, 28.275919f, 26.580069f, 37.589893f},
+    {"small coil", {20, 15, 20, 10, 365}, kComputed, 3.1034484f, 28.56902f, 4.728778f, 92.256836f, 557.3718f,
+     1.3333334f, false, 0.9426898f, kAbsent, kAbsent},
+    {"tight winding: too small a spacing", {2, 30, 10, 100, 500}, kComputed, 13.846155f, 4.2771354f, 1.912793f,
+     166.49544f, 372.29514f, 0.06666667f, true, 0.9424797f, kAbsent, kAbsent},
+    {"inductance entered as item 6", {300, 30, 300, 50, 200}, 10.5f, 10.5f, 6.9460506f, 3.4730253f, 229.24634f,
+     458.49268f, 10, false, 28.275919f, 26.580069f, 37.589893f},
+    {"CapMin 0: no highest frequency, no reactance at it", {300, 30, 300, 0, 10}, kComputed, 186.20691f, kAbsent,
+     3.6882446f, 4317.3833f, kAbsent, 10, false, 28.275919f, 26.580069f, 37.589893f},
+    {"CapMax 0: no lowest frequency and no reactance at all", {300, 30, 300, 10, 0}, kComputed, 186.20691f,
+     3.6882446f, kAbsent, kAbsent, kAbsent, 10, false, 28.275919f, 26.580069f, 37.589893f},
+    {"both capacitances 0: no fault", {300, 30, 300, 0, 0}, kComputed, 186.20691f, kAbsent, kAbsent, kAbsent, kAbsent,
+     10, false, 28.275919f, 26.580069f, 37.589893f},
+    {"large former", {100, 10, 1000, 20, 400}, kComputed, 181.81819f, 2.6392705f, 0.5901589f, 674.5457f, 3016.6604f,
+     10, false, 31.416079f, 88.60023f, 125.299644f},
+    {"diameter exactly 250 has the loop", {300, 30, 250, 10, 10}, kComputed, 136.36365f, 4.309911f, 4.309911f,
+     3694.6394f, 3694.6394f, 10, false, 23.56385f, 22.150057f, 31.324911f},
+    {"diameter 249.5 has none", {300, 30, 249.5f, 10, 10}, kComputed, 135.89285f, 4.31737f, 4.31737f, 3688.256f,
+     3688.256f, 10, false, 23.51673f, kAbsent, kAbsent},
+    {"spacing equal to 0.1 is not too small", {1, 10, 10, 10, 10}, kComputed, 1.818182f, 37.324924f, 37.324924f,
+     426.62018f, 426.62018f, 0.1f, false, 0.3141608f, kAbsent, kAbsent},
+};
+
+std::vector<std::string> ArgumentsOf(const Inputs& in, std::optional<float> inductance, const std::string& format) {
+  std::vector<std::string> arguments = {"--length", Digits(in.Length),  "--turns", Digits(in.Turns),
+                                        "--diameter", Digits(in.Diameter), "--cmin", Digits(in.CapMin),
+                                        "--cmax", Digits(in.CapMax),       "--format", format};
+  if (inductance) {
+    arguments.emplace_back("--inductance");
+    arguments.push_back(Digits(*inductance));
+  }
+  return arguments;
+}
+
+// The accuracy figures the N line would show for the same design.
+AccuracyFigures LineFigures(const Inputs& in, std::optional<float> inductance, float shown) {
+  DesignState design;
+  design.Items = {in.Length, in.Turns, in.Diameter, in.CapMin, in.CapMax, inductance.value_or(shown)};
+  return ComputeAccuracy(design, shown);
+}
+
+class PublishedResults : public ::testing::TestWithParam<ResultsCase> {};
+
+TEST_P(PublishedResults, EveryFormatPrintsEveryResultBitForBit) {
+  const ResultsCase& c = GetParam();
+  const AccuracyFigures figures = LineFigures(c.In, c.Inductance, c.ExpectedInductance);
+  for (const std::string format : {"text", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const CalcRun run = Calc(ArgumentsOf(c.In, c.Inductance, format));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::optional<std::vector<CalcCells>> rows = test::ReadCalcOutput(format, run.Out);
+    ASSERT_TRUE(rows && rows->size() == 1) << run.Out;
+    const CalcCells& row = rows->front();
+    EXPECT_EQ(row.count("error"), 0u) << "a single design has no error field";
+
+    EXPECT_TRUE(PrintsSingle(row, "length_mm", c.In.Length));
+    EXPECT_TRUE(PrintsSingle(row, "turns", c.In.Turns));
+    EXPECT_TRUE(PrintsSingle(row, "diameter_mm", c.In.Diameter));
+    EXPECT_TRUE(PrintsSingle(row, "cmin_pF", c.In.CapMin));
+    EXPECT_TRUE(PrintsSingle(row, "cmax_pF", c.In.CapMax));
+    EXPECT_TRUE(PrintsSingle(row, "inductance_uH", c.ExpectedInductance));
+    EXPECT_TRUE(PrintsSingle(row, "f_max_MHz", c.MaxFrequency));
+    EXPECT_TRUE(PrintsSingle(row, "f_min_MHz", c.MinFrequency));
+    EXPECT_TRUE(PrintsSingle(row, "reactance_min_ohm", c.ReactanceAtMin));
+    EXPECT_TRUE(PrintsSingle(row, "reactance_max_ohm", c.ReactanceAtMax));
+    EXPECT_TRUE(PrintsSingle(row, "spacing_mm", c.TurnSpacing));
+    EXPECT_EQ(row.at("spacing_too_small"), format == "text" ? (c.TooSmall ? "yes" : "no") : (c.TooSmall ? "true" : "false"));
+    EXPECT_TRUE(PrintsSingle(row, "wire_m", c.WireLength));
+    EXPECT_TRUE(PrintsSingle(row, "loop_side_cm", c.LoopSide));
+    EXPECT_TRUE(PrintsSingle(row, "loop_diagonal_cm", c.LoopDiagonal));
+    EXPECT_TRUE(PrintsDouble(row, "nagaoka_uH", figures.CurrentSheetInductance));
+    EXPECT_TRUE(PrintsDouble(row, "wheeler_deviation_percent", figures.WheelerDeviation));
+    EXPECT_TRUE(PrintsDouble(row, "self_resonance_MHz", figures.SelfResonance));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Published, PublishedResults, ::testing::ValuesIn(kPublished));
+
+// The rows of a sweep are the designs one by one: each equals calc of that design alone.
+TEST(CalcSweep, EachRowIsTheDesignOfItsValue) {
+  struct Case {
+    const char* Reason;
+    const char* Sweep;
+    const char* Option;  // the option that gives one row's design alone
+  } constexpr kCases[] = {
+      {"turns in halves", "turns=10:12:0.5", "--turns"},
+      {"length downwards in tenths", "length=1:0.5:-0.1", "--length"},
+      {"diameter across the loop's bound", "diameter=249:251:0.5", "--diameter"},
+      {"cmin through zero: the frequency comes and goes", "cmin=-1:1:1", "--cmin"},
+      {"cmax", "cmax=100:400:150", "--cmax"},
+      {"inductance entered", "inductance=0.5:2.5:0.5", "--inductance"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Reason);
+    const bool cmin = std::string(c.Option) == "--cmin";
+    const std::string other = cmin ? "--cmax" : "--cmin";  // off the default, the same in both runs
+    const CalcRun sweep = Calc({"--sweep", c.Sweep, "--format", "csv", other, "20"});
+    ASSERT_EQ(sweep.Status, 0) << sweep.Err;
+    const std::optional<std::vector<CalcCells>> rows = test::ReadCalcOutput("csv", sweep.Out);
+    ASSERT_TRUE(rows.has_value()) << sweep.Out;
+    ASSERT_GE(rows->size(), 3u);
+    const std::string field = std::string(c.Option) == "--inductance" ? "inductance_uH"
+                              : std::string(c.Option) == "--length" ? "length_mm"
+                              : std::string(c.Option) == "--turns"  ? "turns"
+                              : std::string(c.Option) == "--diameter" ? "diameter_mm"
+                              : std::string(c.Option) == "--cmin" ? "cmin_pF" : "cmax_pF";
+    for (const CalcCells& row : *rows) {
+      EXPECT_EQ(row.at("error"), "");
+      const std::vector<std::string> alone = {c.Option, row.at(field), "--format", "csv", other, "20"};
+      const CalcRun single = Calc(alone);
+      const std::optional<std::vector<CalcCells>> expected = test::ReadCalcOutput("csv", single.Out);
+      ASSERT_TRUE(expected && expected->size() == 1) << single.Out << single.Err;
+      CalcCells withoutError = row;
+      withoutError.erase("error");
+      EXPECT_EQ(withoutError, expected->front()) << row.at(field);
+    }
+  }
+}
+
+// Random designs reached by the keys on the panel itself. The panel's results are those of
+// its last calculation on the design it holds; calc, given the same five values (and the
+// inductance, while item 6 is selected), must print exactly those, and their masked forms
+// must be what the panel shows at their cells.
+TEST(CalcAgainstThePanel, PrintsThePanelsResultsForDesignsReachedByTheKeys) {
+  using namespace test::keys;
+  const test::ScratchDirectory scratch;  // no PARAM.DAT: the panel starts from the defaults
+  const KeyEvent kKeys[] = {kUp, kDown, kLeft, kRight, kPageUp, kPageDown, kPlus, kMinus, kN, kUp, kUp};
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kKeys) - 1);
+  std::uniform_int_distribution<int> length(0, 120);
+  int inductanceEntered = 0;
+  constexpr int kDesigns = 300;
+  for (int n = 0; n < kDesigns; ++n) {
+    test::ScriptedRun run;
+    run.Platform.PressModifierLater(std::chrono::milliseconds(1));  // past the splash
+    std::string keys;
+    for (int k = length(random); k > 0; --k) {
+      const KeyEvent key = kKeys[pick(random)];
+      run.Platform.TypeKey(key);
+      keys += std::to_string(key.ScanCode) + " ";
+    }
+    ASSERT_FALSE(run.Run().has_value());
+    SCOPED_TRACE("scan codes " + keys);
+
+    const PanelState& panel = run.App.Panel();
+    DesignState design = panel.Design;
+    const CoilResults shown = ComputeCoilResults(design);  // the panel's last calculation, once more
+    const bool entered = panel.Design.Selection == 6.0f;
+    inductanceEntered += entered;
+    const Inputs in{design.CoilLength(), design.Turns(), design.FormerDiameter(), design.CapMin(), design.CapMax()};
+    const CalcRun printed = Calc(ArgumentsOf(in, entered ? std::optional(design.InductanceEntry()) : std::nullopt, "csv"));
+    ASSERT_EQ(printed.Status, 0) << printed.Err;
+    const std::optional<std::vector<CalcCells>> rows = test::ReadCalcOutput("csv", printed.Out);
+    ASSERT_TRUE(rows && rows->size() == 1) << printed.Out;
+    const CalcCells& row = rows->front();
+
+    ASSERT_TRUE(PrintsSingle(row, "inductance_uH", shown.Inductance));
+    ASSERT_TRUE(PrintsSingle(row, "f_max_MHz", shown.MaxFrequency));
+    ASSERT_TRUE(PrintsSingle(row, "f_min_MHz", shown.MinFrequency));
+    ASSERT_TRUE(PrintsSingle(row, "reactance_min_ohm", shown.ReactanceAtMin));
+    ASSERT_TRUE(PrintsSingle(row, "reactance_max_ohm", shown.ReactanceAtMax));
+    ASSERT_TRUE(PrintsSingle(row, "spacing_mm", shown.TurnSpacing));
+    ASSERT_EQ(row.at("spacing_too_small"), shown.SpacingTooSmall ? "true" : "false");
+    ASSERT_TRUE(PrintsSingle(row, "wire_m", shown.WireLength));
+    ASSERT_TRUE(PrintsSingle(row, "loop_side_cm", shown.LoopSide));
+    ASSERT_TRUE(PrintsSingle(row, "loop_diagonal_cm", shown.LoopDiagonal));
+    const AccuracyFigures figures = ComputeAccuracy(panel.Design, shown.Inductance);
+    ASSERT_TRUE(PrintsDouble(row, "nagaoka_uH", figures.CurrentSheetInductance));
+    ASSERT_TRUE(PrintsDouble(row, "wheeler_deviation_percent", figures.WheelerDeviation));
+    ASSERT_TRUE(PrintsDouble(row, "self_resonance_MHz", figures.SelfResonance));
+
+    // The screen: the printed digits, masked as the panel masks them, stand at their cells.
+    const Screen& screen = run.Platform.LastFrame();
+    const auto cells = [&](int row_, int column, std::size_t width) {
+      std::string text;
+      for (std::size_t i = 0; i < width; ++i) {
+        text.push_back(static_cast<char>(screen.At(row_, column + static_cast<int>(i)).Character));
+      }
+      return text;
+    };
+    const auto masked = [&](const NumericMask& mask, const std::string& field) {
+      return FormatMasked(mask, *test::ReadSingle(row.at(field)));
+    };
+    const std::string inductance = masked(masks::kInductance, "inductance_uH");
+    ASSERT_EQ(cells(18, 33, inductance.size()), inductance);
+    const std::string wire = masked(masks::kWireLength, "wire_m");
+    ASSERT_EQ(cells(4, 30, wire.size()), wire);
+    // The reactance label's colon stands on a frequency's first cell.
+    if (shown.MaxFrequency) {
+      const std::string frequency = masked(masks::kFrequency, "f_max_MHz").substr(1);
+      ASSERT_EQ(cells(21, 36, frequency.size()), frequency);
+    }
+    if (shown.MinFrequency) {
+      const std::string frequency = masked(masks::kFrequency, "f_min_MHz").substr(1);
+      ASSERT_EQ(cells(20, 36, frequency.size()), frequency);
+    }
+  }
+  // The draw must reach both ways of getting the inductance for the property to cover both.
+  EXPECT_GT(inductanceEntered, 0);
+  EXPECT_LT(inductanceEntered, kDesigns);
+}
+
+}  // namespace
+}  // namespace kalvor

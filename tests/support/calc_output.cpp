@@ -1,0 +1,194 @@
+#include "support/calc_output.hpp"
+
+#include <charconv>
+#include <system_error>
+
+namespace kalvor::test {
+
+const std::vector<std::string> kCalcFields = {
+    "length_mm",         "turns",          "diameter_mm",      "cmin_pF",           "cmax_pF",
+    "inductance_uH",     "f_min_MHz",      "f_max_MHz",        "reactance_min_ohm", "reactance_max_ohm",
+    "spacing_mm",        "spacing_too_small", "wire_m",        "loop_side_cm",      "loop_diagonal_cm",
+    "nagaoka_uH",        "wheeler_deviation_percent", "self_resonance_MHz"};
+
+namespace {
+
+std::vector<std::string_view> Lines(std::string_view text, std::string_view end) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t at = text.find(end);
+    if (at == std::string_view::npos) return {};  // every line ends
+    lines.push_back(text.substr(0, at));
+    text.remove_prefix(at + end.size());
+  }
+  return lines;
+}
+
+std::vector<std::string> Split(std::string_view line, char separator) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = line.find(separator, start);
+    fields.emplace_back(line.substr(start, at - start));
+    if (at == std::string_view::npos) return fields;
+    start = at + 1;
+  }
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool HasNames(const std::vector<std::string>& names) {
+  if (names.size() != kCalcFields.size() && !(names.size() == kCalcFields.size() + 1 && names.back() == "error")) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kCalcFields.size(); ++i) {
+    if (names[i] != kCalcFields[i]) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<CalcCells>> ReadCsv(std::string_view output) {
+  const std::vector<std::string_view> lines = Lines(output, "\r\n");
+  if (lines.empty()) return std::nullopt;
+  const std::vector<std::string> names = Split(lines[0], ',');
+  if (!HasNames(names)) return std::nullopt;
+  std::vector<CalcCells> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> cells = Split(lines[i], ',');
+    if (cells.size() != names.size()) return std::nullopt;
+    CalcCells row;
+    for (std::size_t c = 0; c < names.size(); ++c) row[names[c]] = cells[c];
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// One object as calc writes it: "name": value pairs; a value is a number, true, false, null
+// or a string without escapes.
+std::optional<CalcCells> ReadJsonObject(std::string_view text) {
+  if (!text.starts_with('{') || !text.ends_with('}')) return std::nullopt;
+  text = text.substr(1, text.size() - 2);
+  CalcCells row;
+  std::vector<std::string> names;
+  while (!text.empty()) {
+    if (!text.starts_with('"')) return std::nullopt;
+    const std::size_t close = text.find("\": ", 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string name(text.substr(1, close - 1));
+    text.remove_prefix(close + 3);
+    std::string value;
+    if (text.starts_with('"')) {
+      const std::size_t end = text.find('"', 1);
+      if (end == std::string_view::npos) return std::nullopt;
+      value = std::string(text.substr(1, end - 1));
+      text.remove_prefix(end + 1);
+    } else {
+      const std::size_t end = std::min(text.find(", "), text.size());
+      value = std::string(text.substr(0, end));
+      text.remove_prefix(end);
+      if (value == "null") value.clear();
+    }
+    names.push_back(name);
+    row[name] = value;
+    if (text.starts_with(", ")) text.remove_prefix(2);
+    else if (!text.empty()) return std::nullopt;
+  }
+  if (!HasNames(names)) return std::nullopt;
+  return row;
+}
+
+std::optional<std::vector<CalcCells>> ReadJson(std::string_view output) {
+  const std::vector<std::string_view> lines = Lines(output, "\n");
+  if (lines.size() == 1) {
+    std::optional<CalcCells> row = ReadJsonObject(lines[0]);
+    if (!row) return std::nullopt;
+    return std::vector<CalcCells>{*row};
+  }
+  if (lines.size() < 2 || lines.front() != "[" || lines.back() != "]") return std::nullopt;
+  std::vector<CalcCells> rows;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (!line.starts_with("  ")) return std::nullopt;
+    line.remove_prefix(2);
+    const bool last = i + 2 == lines.size();
+    if (!last) {
+      if (!line.ends_with(',')) return std::nullopt;
+      line.remove_suffix(1);
+    }
+    std::optional<CalcCells> row = ReadJsonObject(line);
+    if (!row) return std::nullopt;
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+// The text table: header cells apart by two blanks or more, each column's cells ending where
+// its header ends (the error column, last, starts where its header starts).
+std::optional<std::vector<CalcCells>> ReadText(std::string_view output) {
+  const std::vector<std::string_view> lines = Lines(output, "\n");
+  if (lines.empty()) return std::nullopt;
+  const std::string_view header = lines[0];
+  struct Span {
+    std::size_t Begin, End;
+  };
+  std::vector<Span> spans;
+  std::size_t at = 0;
+  while (at < header.size()) {
+    const std::size_t begin = header.find_first_not_of(' ', at);
+    if (begin == std::string_view::npos) break;
+    std::size_t end = header.find("  ", begin);
+    if (end == std::string_view::npos) end = header.size();
+    spans.push_back({begin, end});
+    at = end;
+  }
+  std::vector<std::string> names(kCalcFields);
+  const bool withError = spans.size() == kCalcFields.size() + 1;
+  if (withError) names.emplace_back("error");
+  if (spans.size() != names.size() || (withError && header.substr(spans.back().Begin) != "error")) return std::nullopt;
+
+  std::vector<CalcCells> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (line.ends_with(' ')) return std::nullopt;
+    CalcCells row;
+    std::size_t previous = 0;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      const bool error = withError && c + 1 == names.size();
+      const std::size_t begin = error ? spans[c].Begin : previous;
+      const std::size_t end = error ? line.size() : spans[c].End;
+      const std::string_view cell = begin < line.size() ? line.substr(begin, std::min(end, line.size()) - begin) : "";
+      // A right-aligned cell fills its column from the right; nothing may spill over.
+      if (!error && end < line.size() && line[end] != ' ') return std::nullopt;
+      row[names[c]] = std::string(Trim(cell));
+      previous = end;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+template <typename Number>
+std::optional<Number> ReadNumber(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::vector<CalcCells>> ReadCalcOutput(std::string_view format, std::string_view output) {
+  if (format == "csv") return ReadCsv(output);
+  if (format == "json") return ReadJson(output);
+  if (format == "text") return ReadText(output);
+  return std::nullopt;
+}
+
+std::optional<float> ReadSingle(std::string_view text) { return ReadNumber<float>(text); }
+std::optional<double> ReadDouble(std::string_view text) { return ReadNumber<double>(text); }
+
+}  // namespace kalvor::test
