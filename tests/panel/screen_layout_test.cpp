@@ -31,7 +31,7 @@ struct StartedConsole {
   }
   ScriptedPlatform platform;
   TextConsole console{platform};
-  PanelState panel{console};
+  PanelState panel{console, platform.Files()};
 };
 
 TEST(Splash, BannerLiesInItsBoxInYellowWithTheLettersApart) {
