@@ -17,7 +17,7 @@
 
 #include "base/run_time_error.hpp"
 #include "console/file_number_text.hpp"
-#include "platform/memory_file_system.hpp"
+#include "support/bytes_reader.hpp"
 
 namespace {
 
@@ -109,9 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ContractReader contract(bytes);
   const std::vector<Outcome> checked = ReadFields(contract, size);
 
-  kalvor::MemoryInputFile file(bytes);
-  kalvor::FileReader reader(file);
-  const std::vector<Outcome> read = ReadFields(reader, size);
+  kalvor::test::BytesReader file(bytes);
+  const std::vector<Outcome> read = ReadFields(file, size);
   Check(SameOutcomes(checked, read));
   return 0;
 }
