@@ -39,12 +39,7 @@ struct Snapshot {
   ScriptedPlatform::Clock Time;
 };
 
-bool HoldsTheDefaults(const DesignState& design) {
-  for (int i = 1; i <= kSavedCount; ++i) {
-    if (design[static_cast<Item>(i)] != kDefaultParams[static_cast<Item>(i)]) return false;
-  }
-  return true;
-}
+bool HoldsTheDefaults(const DesignState& design) { return design.Persistent() == kDefaultParams; }
 
 class CoilCommands : public ::testing::Test {
  protected:
