@@ -2,9 +2,10 @@
 // A run-time failure anywhere after start-up abandons what was under way and restarts the
 // panel from the default design, silently; before that, the console reports it.
 //
-// Run() is Start() and then Step() for ever. A platform that cannot block, one that is handed
-// its keys one at a time by events of its own, drives Start() once and HandleKey() for each
-// key instead. The end of the program leaves any of them as ProgramEnd.
+// Run() is Start() and then Step() for ever. A platform that is handed its keys one at a time
+// by events of its own drives Start() once and HandleKey() for each key instead, and never
+// has ReadKey() called; the pauses (the splash, a save's confirmation) still go through its
+// WaitForKeyPress. The end of the program leaves any of them as ProgramEnd.
 #pragma once
 
 #include <optional>
