@@ -17,7 +17,6 @@
 
 #include "base/cp437.hpp"
 #include "panel/main_loop.hpp"
-#include "panel/value_fields.hpp"
 #include "platform/scripted_platform.hpp"
 #include "platform/terminal/frame_writer.hpp"
 
@@ -30,18 +29,14 @@ constexpr KeyEvent kPlus{'+', 0x0D}, kMinus{'-', 0x0C}, kUp{0, 0x48}, kDown{0, 0
 struct PanelUp {
   PanelUp() {
     platform.PressModifierLater(std::chrono::milliseconds(1));
-    try {
-      app.Run();
-    } catch (const ScriptExhausted&) {
-    }
+    app.Start();
   }
 
-  // One pass of the main loop for `key`: read, dispatch, value fields, then the frame bytes.
+  // One pass of the main loop for `key`, then the frame bytes.
   std::size_t Key(KeyEvent key) {
     platform.TypeKey(key);
-    app.DispatchKey(app.Console().ReadKey());
-    DrawValueFields(app.Console(), app.Panel().Design);
-    return writer.Render(app.Console().ModelScreen()).size();
+    app.Step();
+    return writer.Render(app.ModelScreen()).size();
   }
 
   ScriptedPlatform platform;
@@ -58,7 +53,7 @@ long ResidentKilobytes() {
 
 void RunKeys(benchmark::State& state, KeyEvent first, KeyEvent second) {
   PanelUp panel;
-  panel.writer.Render(panel.app.Console().ModelScreen());
+  panel.writer.Render(panel.app.ModelScreen());
   bool flip = false;
   const long before = ResidentKilobytes();
   for (auto _ : state) {
@@ -146,7 +141,7 @@ void BM_BytesPerFrame(benchmark::State& state) {
   for (auto _ : state) {
     PanelUp panel;
     CursesPainter curses;
-    const Screen& model = panel.app.Console().ModelScreen();
+    const Screen& model = panel.app.ModelScreen();
     const double fullOurs = static_cast<double>(panel.writer.Render(model).size());
     const double fullCurses = static_cast<double>(curses.Paint(model));
     const double plusOurs = static_cast<double>(panel.Key(kPlus));

@@ -11,6 +11,7 @@
 
 #include "calc/calc_arguments.hpp"
 #include "calc/calc_command.hpp"
+#include "platform/memory_file_system.hpp"
 
 namespace {
 
@@ -23,6 +24,7 @@ std::size_t Count(std::string_view text, char character) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kalvor::MemoryFileSystem files;  // --from names no file here: the read fails as a missing file
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   // --from would read whatever file of the machine the input names: left to the unit tests.
   if (input.find("--from") != std::string_view::npos) return -1;
@@ -40,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool swept = false;
   kalvor::calc::Format format = kalvor::calc::Format::kText;
   try {
-    const kalvor::calc::CalcRequest request = kalvor::calc::ParseCalcArguments(arguments);
+    const kalvor::calc::CalcRequest request = kalvor::calc::ParseCalcArguments(arguments, files);
     rows = request.Swept ? request.Swept->Values.size() : 1;
     if (rows == 0 || rows > kalvor::calc::kMaxSweepRows) std::abort();
     if (request.Swept) {
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rows > 200) return 0;  // a long sweep says nothing more and only slows the search
 
   std::ostringstream out, err;
-  const int status = kalvor::calc::RunCalc(arguments, out, err);
+  const int status = kalvor::calc::RunCalc(arguments, files, out, err);
   if (refused) {
     if (status != 2 || !out.str().empty() || Count(err.str(), '\n') != 2) std::abort();
     if (!err.str().ends_with("\nTry 'kalvor2 --help'.\n")) std::abort();

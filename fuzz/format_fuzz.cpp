@@ -15,6 +15,7 @@
 
 #include "console/file_number_text.hpp"
 #include "console/numeric_formats.hpp"
+#include "platform/memory_file_system.hpp"
 
 namespace {
 
@@ -209,9 +210,11 @@ void CheckPrintForm(float value) {
 
   // Read back as the parameter file is.
   const std::string line = text + "\r\n";
-  kalvor::StringReader reader(line);
+  kalvor::MemoryInputFile file(line);
+  kalvor::FileReader reader(file);
   const float read = kalvor::ParseNumberField(reader);
-  Check(reader.Consumed() == line.size());
+  reader.GiveBackReadAhead();
+  Check(file.Position() == line.size());
   Check(kalvor::NumberToText(read) == text);
   if (kalvor::DigitStringOf(value).Count <= 7) Check(read == value);
   // Seven digits are within 5E-7 of the value; the nearest single adds half its spacing.

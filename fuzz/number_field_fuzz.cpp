@@ -2,7 +2,7 @@
 // field must be a finite single or one of the three failures of the reader, every field must
 // take at least one byte (so the read ends), and the reader must be used as its contract says:
 // nothing read past the end, at most one character given back, and only the one just read.
-// The same bytes read through the in-memory reader must give the same fields.
+// The same bytes read through the file reader, from a file in memory, must give the same fields.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "base/run_time_error.hpp"
 #include "console/file_number_text.hpp"
+#include "support/bytes_reader.hpp"
 
 namespace {
 
@@ -108,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ContractReader contract(bytes);
   const std::vector<Outcome> checked = ReadFields(contract, size);
 
-  kalvor::StringReader memory(bytes);
-  const std::vector<Outcome> read = ReadFields(memory, size);
+  kalvor::test::BytesReader file(bytes);
+  const std::vector<Outcome> read = ReadFields(file, size);
   Check(SameOutcomes(checked, read));
   return 0;
 }

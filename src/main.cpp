@@ -6,6 +6,7 @@
 
 #include "calc/calc_command.hpp"
 #include "panel/main_loop.hpp"
+#include "platform/posix_file_system.hpp"
 #include "platform/terminal/terminal_platform.hpp"
 
 namespace {
@@ -35,7 +36,10 @@ int PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "calc") == 0) return kalvor::calc::RunCalcCommand(argc - 2, argv + 2);
+  if (argc > 1 && std::strcmp(argv[1], "calc") == 0) {
+    kalvor::PosixFileSystem files;
+    return kalvor::calc::RunCalcCommand(argc - 2, argv + 2, files);
+  }
   if (argc > 1) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return PrintHelp();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -1,5 +1,5 @@
 // What the program needs of the machine: show the model screen, read key presses, wait for a
-// key press with a time-out, run a command line, verify its own executable. The real terminal
+// key press with a time-out, run a command line, keep its files, verify its own executable. The real terminal
 // and the scripted platform of the tests both implement it.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/file_system.hpp"
 #include "base/key_event.hpp"
 #include "base/screen.hpp"
 
@@ -41,6 +42,9 @@ class Platform {
   // Runs the command line through the command interpreter and waits for it to end. The
   // terminal is the command's meanwhile; `screen` is what it showed just before.
   virtual CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) = 0;
+
+  // The files the program reads and saves by name.
+  virtual FileSystem& Files() = 0;
 
   // True when the program's own executable carries an intact seal.
   virtual bool VerifyExecutable() = 0;

@@ -204,7 +204,7 @@ std::vector<float> SweepValues(std::string_view from, std::string_view to, std::
   return values;
 }
 
-CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
+CalcRequest ParseCalcArguments(std::span<const std::string> arguments, FileSystem& files) {
   CalcRequest request;
   std::array<std::optional<float>, kSweepNames.size()> given{};  // by Input
   std::optional<std::string> fromFile;
@@ -258,7 +258,7 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments) {
   }
   if (fromFile) {
     try {
-      ReadParamFile(*fromFile, request.Params);
+      ReadParamFile(files, *fromFile, request.Params);
     } catch (const RunTimeError& error) {
       throw UsageError{"cannot read " + Quoted(*fromFile) + ": " + std::string(error.Message())};
     }

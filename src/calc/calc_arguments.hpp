@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_system.hpp"
 #include "core/design_state.hpp"
 
 namespace kalvor::calc {
@@ -38,8 +39,9 @@ struct UsageError {
   std::string Message;
 };
 
-// The arguments after "calc". Raises UsageError; an unreadable --from file is one too.
-CalcRequest ParseCalcArguments(std::span<const std::string> arguments);
+// The arguments after "calc"; a --from file is read from `files`. Raises UsageError; an
+// unreadable --from file is one too.
+CalcRequest ParseCalcArguments(std::span<const std::string> arguments, FileSystem& files);
 
 // A number as the options take it: an optional sign, decimal digits with an optional point and
 // an optional exponent, rounded once to the nearest single. Nothing for any other text, for

@@ -339,10 +339,10 @@ CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance) {
   return row;
 }
 
-int RunCalc(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int RunCalc(std::span<const std::string> arguments, FileSystem& files, std::ostream& out, std::ostream& err) {
   CalcRequest request;
   try {
-    request = ParseCalcArguments(arguments);
+    request = ParseCalcArguments(arguments, files);
   } catch (const UsageError& error) {
     err << "kalvor2: " << error.Message << "\nTry 'kalvor2 --help'.\n";
     return 2;
@@ -400,11 +400,11 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
   return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
-int RunCalcCommand(int argc, char** argv) {
+int RunCalcCommand(int argc, char** argv, FileSystem& files) {
   const std::vector<std::string> arguments(argv, argv + argc);
   DescriptorBuffer buffer(STDOUT_FILENO);
   std::ostream out(&buffer);
-  return RunCalc(arguments, out, std::cerr);
+  return RunCalc(arguments, files, out, std::cerr);
 }
 
 }  // namespace kalvor::calc

@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 
+#include "base/file_system.hpp"
 #include "core/accuracy.hpp"
 #include "core/coil_calc.hpp"
 #include "core/design_state.hpp"
@@ -26,10 +27,10 @@ struct CalcRow {
 // `inductance` is given (Selection 6), computed from the geometry otherwise (Selection 3).
 CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance);
 
-// Runs `kalvor2 calc` with the arguments that follow "calc": the results on `out`, problems on
-// `err`. Returns the exit status: 0; 1 when a design faults or `out` fails; 2 for a command
+// Runs `kalvor2 calc` with the arguments that follow "calc": a --from file read from `files`,
+// the results on `out`, problems on `err`. Returns the exit status: 0; 1 when a design faults or `out` fails; 2 for a command
 // line that cannot run, with nothing written on `out`.
-int RunCalc(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+int RunCalc(std::span<const std::string> arguments, FileSystem& files, std::ostream& out, std::ostream& err);
 
 // An output stream's buffer that writes straight to a file descriptor (no C library buffering
 // in between) and remembers the errno of a failed write, so that the failure can be named.
@@ -47,7 +48,7 @@ class DescriptorBuffer final : public std::streambuf {
   int error_ = 0;
 };
 
-// RunCalc on the process's standard output and standard error.
-int RunCalcCommand(int argc, char** argv);
+// RunCalc on `files` and the process's standard output and standard error.
+int RunCalcCommand(int argc, char** argv, FileSystem& files);
 
 }  // namespace kalvor::calc

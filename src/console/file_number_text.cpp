@@ -219,14 +219,18 @@ std::string NumberToText(float value) {
   return (value < 0 ? "-" : " ") + body + " ";
 }
 
-std::optional<unsigned char> StringReader::Next() {
+std::optional<unsigned char> FileReader::Next() {
   if (pushedBack_) return std::exchange(pushedBack_, std::nullopt);
   if (ended_) return std::nullopt;
-  if (position_ >= bytes_.size()) {
-    ended_ = true;
-    return std::nullopt;
+  if (begin_ == end_) {
+    begin_ = 0;
+    end_ = file_.Read(buffer_);
+    if (end_ == 0) {
+      ended_ = true;
+      return std::nullopt;
+    }
   }
-  const auto character = static_cast<unsigned char>(bytes_[position_++]);
+  const unsigned char character = buffer_[begin_++];
   if (character == kEndOfFileMark) {
     ended_ = true;
     return std::nullopt;
@@ -234,7 +238,14 @@ std::optional<unsigned char> StringReader::Next() {
   return character;
 }
 
-void StringReader::PushBack(unsigned char character) { pushedBack_ = character; }
+void FileReader::PushBack(unsigned char character) { pushedBack_ = character; }
+
+void FileReader::GiveBackReadAhead() {
+  const std::size_t unread = (end_ - begin_) + (pushedBack_ ? 1 : 0);
+  if (unread > 0) file_.StepBack(unread);
+  begin_ = end_ = 0;
+  pushedBack_.reset();
+}
 
 float ParseNumberField(CharacterReader& reader) {
   std::optional<unsigned char> c = reader.Next();

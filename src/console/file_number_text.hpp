@@ -2,9 +2,13 @@
 // input form that reads one numeric field back from a character stream.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/file_system.hpp"
 
 namespace kalvor {
 
@@ -23,19 +27,23 @@ class CharacterReader {
   virtual void PushBack(unsigned char character) = 0;
 };
 
-// A reader over bytes held in memory, which must outlive it.
-class StringReader final : public CharacterReader {
+// The characters of an open file, read from it in blocks. The stream ends at the file's
+// physical end or at its first character 26.
+class FileReader final : public CharacterReader {
  public:
-  explicit StringReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit FileReader(InputFile& file) : file_(file) {}
   std::optional<unsigned char> Next() override;
   void PushBack(unsigned char character) override;
 
-  // How many bytes have been taken, a character given back not counted.
-  std::size_t Consumed() const { return position_ - (pushedBack_ ? 1 : 0); }
+  // Moves the file back over what was read ahead but not taken (a character given back
+  // included), so that it stands just after the last character taken.
+  void GiveBackReadAhead();
 
  private:
-  std::string_view bytes_;
-  std::size_t position_ = 0;
+  InputFile& file_;
+  std::array<unsigned char, 4096> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
   bool ended_ = false;
   std::optional<unsigned char> pushedBack_;
 };

@@ -31,7 +31,7 @@ float Reactance(float frequency, float capacitance) {
 }  // namespace
 
 CoilResults ComputeCoilResults(DesignState& design) {
-  for (int i = 1; i <= kSavedCount; ++i) design.Saved[static_cast<Item>(i)] = design[static_cast<Item>(i)];
+  design.Saved = design.Persistent();
   const SavedParams& saved = design.Saved;
   const double l = saved[Item::CoilLength];
   const double n = saved[Item::Turns];

@@ -35,6 +35,16 @@ struct DesignState {
   float& operator[](Item item) { return Items[static_cast<std::size_t>(item) - 1]; }
   float operator[](Item item) const { return Items[static_cast<std::size_t>(item) - 1]; }
 
+  // Items 1 to 5: the values that persist.
+  SavedParams Persistent() const {
+    SavedParams values;
+    for (int item = 1; item <= kSavedCount; ++item) values[static_cast<Item>(item)] = (*this)[static_cast<Item>(item)];
+    return values;
+  }
+  void SetPersistent(const SavedParams& values) {
+    for (int item = 1; item <= kSavedCount; ++item) (*this)[static_cast<Item>(item)] = values[static_cast<Item>(item)];
+  }
+
   float& CoilLength() { return (*this)[Item::CoilLength]; }
   float& Turns() { return (*this)[Item::Turns]; }
   float& FormerDiameter() { return (*this)[Item::FormerDiameter]; }

@@ -72,18 +72,31 @@ constexpr std::uint32_t kSelfCheckLocation = 0x0001'0004;
 
 }  // namespace
 
-Program::Program(Platform& platform) : platform_(platform), console_(platform), panel_(console_) {}
+Program::Program(Platform& platform)
+    : platform_(platform), console_(platform), panel_(console_, platform.Files()) {}
 
 int Program::Run() {
   try {
-    StartUp();
+    Start();
+    for (;;) Step();
   } catch (const ProgramEnd& end) {
     panel_.Params.Close();
     return end.ExitStatus;
   }
 }
 
-void Program::StartUp() {
+template <typename Action>
+void Program::Guarded(Action action) {
+  try {
+    action();
+  } catch (const RunTimeError&) {
+    Recover();
+  } catch (const std::bad_alloc&) {
+    Recover();
+  }
+}
+
+void Program::Start() {
   console_.SetPrintArea(1, kScreenRows);
   console_.ClearScreen();
   if (!platform_.VerifyExecutable()) {
@@ -100,14 +113,34 @@ void Program::StartUp() {
   } catch (const std::bad_alloc&) {
     loaded = false;
   }
-  if (!loaded) RestoreDefaults();
+  if (loaded) {
+    Guarded([this] { EnterPanel(); });
+  } else {
+    Recover();
+  }
+}
+
+void Program::Step() {
+  Guarded([this] { Handle(console_.ReadKey()); });
+}
+
+void Program::HandleKey(KeyEvent key) {
+  Guarded([this, key] { Handle(key); });
+}
+
+void Program::Handle(KeyEvent key) {
+  DispatchKey(key);
+  DrawValueFields(console_, panel_.Design);
+}
+
+void Program::Recover() {
   for (;;) {
+    RestoreDefaults();
     try {
       EnterPanel();
+      return;
     } catch (const RunTimeError&) {
-      RestoreDefaults();
     } catch (const std::bad_alloc&) {
-      RestoreDefaults();
     }
   }
 }
@@ -119,18 +152,11 @@ void Program::RestoreDefaults() {
 
 void Program::EnterPanel() {
   DesignState& design = panel_.Design;
-  for (int i = 1; i <= kSavedCount; ++i) design[static_cast<Item>(i)] = design.Saved[static_cast<Item>(i)];
+  design.SetPersistent(design.Saved);
   design.InductanceEntry() = 1.0f;
   design.PitchRatio = Store(Divide(design.Saved[Item::CoilLength], design.Saved[Item::Turns]));
   RedrawPanel(panel_);
-  MainLoop();
-}
-
-void Program::MainLoop() {
-  for (;;) {
-    DrawValueFields(console_, panel_.Design);
-    DispatchKey(console_.ReadKey());
-  }
+  DrawValueFields(console_, panel_.Design);
 }
 
 void Program::DispatchKey(KeyEvent key) {

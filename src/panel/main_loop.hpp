@@ -1,6 +1,11 @@
 // The program: start-up, the single recovery, panel entry and the key loop with its commands.
 // A run-time failure anywhere after start-up abandons what was under way and restarts the
 // panel from the default design, silently; before that, the console reports it.
+//
+// Run() is Start() and then Step() for ever. A platform that is handed its keys one at a time
+// by events of its own drives Start() once and HandleKey() for each key instead, and never
+// has ReadKey() called; the pauses (the splash, a save's confirmation) still go through its
+// WaitForKeyPress. The end of the program leaves any of them as ProgramEnd.
 #pragma once
 
 #include <optional>
@@ -21,20 +26,38 @@ class Program {
   // of a failure before the recovery was armed).
   int Run();
 
+  // Start-up up to the panel waiting for its first key: the self-check, the parameter file,
+  // the splash and the first full drawing.
+  void Start();
+
+  // One pass of the key loop: reads one key and handles it.
+  void Step();
+
+  // Handles one key: runs its command and draws the value fields for the next key. A
+  // run-time failure on the way restores the defaults and enters the panel again.
+  void HandleKey(KeyEvent key);
+
   // The message line of the failure report, once one has been written.
   const std::optional<std::string>& FailureReport() const { return failureReport_; }
 
+  // The state the program works on, for tests that look at it or set it up behind its back.
   PanelState& Panel() { return panel_; }
-  TextConsole& Console() { return console_; }
 
-  // One key, as the loop handles it.
-  void DispatchKey(KeyEvent key);
+  // The screen as the program has drawn it so far.
+  const Screen& ModelScreen() const { return console_.ModelScreen(); }
 
  private:
-  [[noreturn]] void StartUp();
   void RestoreDefaults();
-  [[noreturn]] void EnterPanel();
-  [[noreturn]] void MainLoop();
+  // Draws the whole panel from the saved values, ready for a key.
+  void EnterPanel();
+  // Restores the defaults and enters the panel, again until it comes up.
+  void Recover();
+  // Runs `action`; a run-time failure in it ends in Recover().
+  template <typename Action>
+  void Guarded(Action action);
+  // The command of `key`, then the value fields.
+  void Handle(KeyEvent key);
+  void DispatchKey(KeyEvent key);
 
   Platform& platform_;
   TextConsole console_;

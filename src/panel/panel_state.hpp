@@ -9,7 +9,7 @@
 namespace kalvor {
 
 struct PanelState {
-  explicit PanelState(TextConsole& console) : Console(console) {}
+  PanelState(TextConsole& console, FileSystem& files) : Console(console), Params(files) {}
 
   TextConsole& Console;
   DesignState Design;

@@ -12,9 +12,7 @@ static_assert(kSavedNotice.size() == kNotSavedNotice.size(), "the erase covers e
 }  // namespace
 
 void SaveParams(PanelState& panel) {
-  SavedParams live;
-  for (int item = 1; item <= kSavedCount; ++item) live[static_cast<Item>(item)] = panel.Design[static_cast<Item>(item)];
-  const bool saved = panel.Params.WriteParams(live);
+  const bool saved = panel.Params.WriteParams(panel.Design.Persistent());
 
   TextConsole& console = panel.Console;
   console.MoveCursor(kNoticeRow, kNoticeColumn);

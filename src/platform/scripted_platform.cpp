@@ -27,7 +27,6 @@ void ScriptedPlatform::FixRelativeTimes() {
 
 void ScriptedPlatform::Present(const Screen& screen) {
   lastFrame_ = screen;
-  ++framesPresented_;
 }
 
 KeyEvent ScriptedPlatform::ReadKey() {

@@ -1,5 +1,5 @@
 // A platform for tests and benchmarks: key presses from a script on a virtual clock, frames
-// kept instead of drawn, command lines recorded instead of run.
+// kept instead of drawn, command lines recorded instead of run, files held in memory.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/platform.hpp"
+#include "platform/memory_file_system.hpp"
 
 namespace kalvor {
 
@@ -32,6 +33,7 @@ class ScriptedPlatform final : public Platform {
   bool WaitForKeyPress(std::optional<Clock> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
+  MemoryFileSystem& Files() override { return files_; }
   bool VerifyExecutable() override { return executableSealed_; }
 
   // Where keys come from once the script is used up: asked each time the program reads a key
@@ -47,7 +49,6 @@ class ScriptedPlatform final : public Platform {
 
   Clock Now() const { return now_; }
   const Screen& LastFrame() const { return lastFrame_; }
-  std::size_t FramesPresented() const { return framesPresented_; }
   const std::vector<std::string>& CommandsRun() const { return commandsRun_; }
   std::size_t KeysWaiting() const { return inputs_.size(); }
 
@@ -63,7 +64,7 @@ class ScriptedPlatform final : public Platform {
   std::deque<Input> inputs_;
   Clock now_{0};
   Screen lastFrame_;
-  std::size_t framesPresented_ = 0;
+  MemoryFileSystem files_;
   std::vector<std::string> commandsRun_;
   std::function<CommandOutcome(std::string_view)> commandAction_;
   std::function<std::optional<KeyEvent>()> keySource_;

@@ -18,8 +18,8 @@
 #include "console/numeric_formats.hpp"
 #include "core/accuracy.hpp"
 #include "core/coil_calc.hpp"
+#include "platform/memory_file_system.hpp"
 #include "support/calc_output.hpp"
-#include "support/scratch_directory.hpp"
 #include "support/scripted_run.hpp"
 
 namespace kalvor {
@@ -34,7 +34,8 @@ struct CalcRun {
 
 CalcRun Calc(const std::vector<std::string>& arguments) {
   std::ostringstream out, err;
-  const int status = calc::RunCalc(arguments, out, err);
+  MemoryFileSystem files;
+  const int status = calc::RunCalc(arguments, files, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -236,7 +237,6 @@ TEST(CalcSweep, EachRowIsTheDesignOfItsValue) {
 // must be what the panel shows at their cells.
 TEST(CalcAgainstThePanel, PrintsThePanelsResultsForDesignsReachedByTheKeys) {
   using namespace test::keys;
-  const test::ScratchDirectory scratch;  // no PARAM.DAT: the panel starts from the defaults
   const KeyEvent kKeys[] = {kUp, kDown, kLeft, kRight, kPageUp, kPageDown, kPlus, kMinus, kN, kUp, kUp};
   std::mt19937 random(20261224);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kKeys) - 1);

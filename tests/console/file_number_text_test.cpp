@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/run_time_error.hpp"
+#include "support/bytes_reader.hpp"
 #include "support/screen_text.hpp"
 
 namespace kalvor {
@@ -33,7 +34,7 @@ Outcome ReadOne(CharacterReader& reader) {
 
 // Every field of `bytes` up to the first failure, the failure included.
 std::vector<Outcome> ReadAll(std::string_view bytes) {
-  StringReader reader(bytes);
+  test::BytesReader reader(bytes);
   std::vector<Outcome> outcomes;
   for (int fields = 0; fields < 100; ++fields) {
     outcomes.push_back(ReadOne(reader));
@@ -95,7 +96,7 @@ TEST(NumberToTextTest, EveryHalfFromMinus1000ToAMillionReadsBackExactly) {
   for (int halves = -2000; halves <= 2000000; ++halves) {
     const float value = static_cast<float>(halves) / 2;
     const std::string line = NumberToText(value) + "\r\n";
-    StringReader reader(line);
+    test::BytesReader reader(line);
     const float read = ParseNumberField(reader);
     if ((read != value || reader.Consumed() != line.size()) && ++mismatches <= 5) {
       ADD_FAILURE() << value << " printed as \"" << line << "\" reads back as " << read << " after "
@@ -119,7 +120,7 @@ class FieldValueTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldValueTest, ReadsTheNumberAtTheStartOfTheField) {
   const FieldCase& c = GetParam();
-  StringReader reader(c.text);
+  test::BytesReader reader(c.text);
   const Outcome outcome = ReadOne(reader);
   if (const float* value = std::get_if<float>(&outcome); value && std::holds_alternative<float>(c.expected)) {
     // Bit for bit: the nearest single, not merely a close one.
@@ -237,7 +238,7 @@ TEST(ParseNumberFieldTest, SplitsAFileIntoFields) {
 
 TEST(ParseNumberFieldTest, ConsumesTheLineEndButNotTheNextField) {
   const std::string text = " 300 \r\n30 x";
-  StringReader reader(text);
+  test::BytesReader reader(text);
   EXPECT_EQ(ParseNumberField(reader), 300.0f);
   EXPECT_EQ(reader.Consumed(), 7u) << "the whole line, CR LF included";
   EXPECT_EQ(ParseNumberField(reader), 30.0f);
@@ -245,9 +246,9 @@ TEST(ParseNumberFieldTest, ConsumesTheLineEndButNotTheNextField) {
   EXPECT_EQ(reader.Next(), 'x');
 }
 
-TEST(StringReaderTest, GivesBackOneCharacterAndStopsAtCharacter26) {
+TEST(FileReaderTest, GivesBackOneCharacterAndStopsAtCharacter26) {
   const std::string text = "ab\x1a""cd";
-  StringReader reader(text);
+  test::BytesReader reader(text);
   EXPECT_EQ(reader.Next(), 'a');
   reader.PushBack('a');
   EXPECT_EQ(reader.Consumed(), 0u);

@@ -1,5 +1,6 @@
-// The parameter file over real files: what a save writes, what a start-up reads back from
-// whatever the user's PARAM.DAT holds, and that no failed save ever costs the previous file.
+// The parameter file over the real file system, in a scratch directory: what a save writes,
+// what a start-up reads back from whatever the user's PARAM.DAT holds, and that no failed save
+// ever costs the previous file.
 #include "core/param_file.hpp"
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_time_error.hpp"
+#include "platform/posix_file_system.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace kalvor {
@@ -40,22 +42,28 @@ class ParamFileTest : public ::testing::Test {
   }
   std::optional<std::string> Load(SavedParams& saved) { return Load(saved, channel); }
   // The same for the read of a named file that the calc command shares with the start-up.
-  static std::optional<std::string> Read(const std::string& name, SavedParams& saved) {
+  std::optional<std::string> Read(const std::string& name, SavedParams& saved) {
     try {
-      ReadParamFile(name, saved);
+      ReadParamFile(files, name, saved);
     } catch (const RunTimeError& failure) {
       return std::string(failure.Message());
     }
     return std::nullopt;
   }
 
-  test::ScratchDirectory scratch;
-  ParamChannel channel;  // declared after the directory: closed before it is removed
+  std::string ReadFile(const char* name) const { return scratch.ReadFile(name); }
+  void WriteFile(const char* name, std::string_view bytes) const { scratch.WriteFile(name, bytes); }
+  // The scratch directory's path of `name`.
+  std::string At(const char* name) const { return (scratch / name).string(); }
+
+  test::ScratchDirectory scratch{test::ScratchDirectory::Current::kStayOutside};
+  PosixFileSystem files{scratch.Path().string()};
+  ParamChannel channel{files};  // declared after the directory: closed before it is removed
 };
 
 TEST_F(ParamFileTest, TheDefaultsMakeAFileOfFiveLinesIn32Bytes) {
   ASSERT_TRUE(channel.WriteParams(kDefaultParams));
-  const std::string bytes = test::ScratchDirectory::ReadFile("PARAM.DAT");
+  const std::string bytes = ReadFile("PARAM.DAT");
   EXPECT_EQ(bytes, kDefaultsFile);
   EXPECT_EQ(bytes.size(), 32u);
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"}) << "no temporary file stays";
@@ -74,25 +82,25 @@ constexpr SavedParams kReachedByKeys[] = {
 TEST_F(ParamFileTest, SavedValuesReadBackExactly) {
   for (const SavedParams& values : kReachedByKeys) {
     ASSERT_TRUE(channel.WriteParams(values));
-    ParamChannel next;
+    ParamChannel next{files};
     SavedParams loaded;
-    ASSERT_EQ(Load(loaded, next), std::nullopt) << test::ScratchDirectory::ReadFile("PARAM.DAT");
-    EXPECT_EQ(loaded, values) << test::ScratchDirectory::ReadFile("PARAM.DAT");
+    ASSERT_EQ(Load(loaded, next), std::nullopt) << ReadFile("PARAM.DAT");
+    EXPECT_EQ(loaded, values) << ReadFile("PARAM.DAT");
   }
 }
 
 TEST_F(ParamFileTest, AHalfTurnIsWrittenAsItsFourCharacters) {
   ASSERT_TRUE(channel.WriteParams(SavedParams{{300, 30.5f, 300, -0.5f, 0}}));
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), " 300 \r\n 30.5 \r\n 300 \r\n-.5 \r\n 0 \r\n");
+  EXPECT_EQ(ReadFile("PARAM.DAT"), " 300 \r\n 30.5 \r\n 300 \r\n-.5 \r\n 0 \r\n");
 }
 
 TEST_F(ParamFileTest, AFileInAnyReadableFormIsRewrittenInPrintForm) {
-  test::ScratchDirectory::WriteFile("PARAM.DAT", "250,40.5,  100 ,-2\n60\n7\n");
+  WriteFile("PARAM.DAT", "250,40.5,  100 ,-2\n60\n7\n");
   SavedParams loaded;
   ASSERT_EQ(Load(loaded), std::nullopt);
   ASSERT_TRUE(channel.WriteParams(loaded));
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), " 250 \r\n 40.5 \r\n 100 \r\n-2 \r\n 60 \r\n");
-  ParamChannel next;
+  EXPECT_EQ(ReadFile("PARAM.DAT"), " 250 \r\n 40.5 \r\n 100 \r\n-2 \r\n 60 \r\n");
+  ParamChannel next{files};
   SavedParams reloaded;
   ASSERT_EQ(Load(reloaded, next), std::nullopt);
   EXPECT_EQ(reloaded, (SavedParams{{250, 40.5f, 100, -2, 60}}));
@@ -156,7 +164,7 @@ class LoadTest : public ParamFileTest, public ::testing::WithParamInterface<Load
 
 TEST_P(LoadTest, LoadsTheValuesOrFailsForTheDefaults) {
   const LoadCase& c = GetParam();
-  if (c.bytes) test::ScratchDirectory::WriteFile("PARAM.DAT", *c.bytes);
+  if (c.bytes) WriteFile("PARAM.DAT", *c.bytes);
   SavedParams saved;
   const std::optional<std::string> failure = Load(saved);
   if (c.loaded) {
@@ -174,7 +182,7 @@ TEST_P(LoadTest, LoadsTheValuesOrFailsForTheDefaults) {
   }
   // Reading changes nothing on disk.
   if (c.bytes) {
-    EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), *c.bytes);
+    EXPECT_EQ(ReadFile("PARAM.DAT"), *c.bytes);
     EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"});
   } else {
     EXPECT_TRUE(scratch.Entries().empty());
@@ -216,8 +224,8 @@ TEST_F(ParamFileTest, TheChannelStaysOpenJustAfterTheFifthFieldUntilASave) {
       {"blanks after the fifth: the next field's start is given back", "1 2 3 4 5   6", 12},
   };
   for (const Case& c : kCases) {
-    test::ScratchDirectory::WriteFile("PARAM.DAT", c.bytes);
-    ParamChannel reading;
+    WriteFile("PARAM.DAT", c.bytes);
+    ParamChannel reading{files};
     SavedParams saved;
     ASSERT_EQ(Load(saved, reading), std::nullopt) << c.reason;
     EXPECT_EQ(ChannelOffset(), c.offset) << c.reason;
@@ -230,25 +238,30 @@ TEST_F(ParamFileTest, TheChannelStaysOpenJustAfterTheFifthFieldUntilASave) {
 
 // Names that lead anywhere but to a regular file are not read, and reading them never blocks.
 TEST_F(ParamFileTest, OnlyARegularFileIsRead) {
-  test::ScratchDirectory::WriteFile("real.dat", kDefaultsFile);
+  WriteFile("real.dat", kDefaultsFile);
   struct Case {
     const char* reason;
-    void (*make)();
+    void (*make)(const fs::path& directory);
     bool loads;
   } const kCases[] = {
-      {"a directory", [] { fs::create_directory("PARAM.DAT"); }, false},
-      {"a FIFO, which would block an open without a writer", [] { ASSERT_EQ(::mkfifo("PARAM.DAT", 0600), 0); },
+      {"a directory", [](const fs::path& d) { fs::create_directory(d / "PARAM.DAT"); }, false},
+      {"a FIFO, which would block an open without a writer",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "PARAM.DAT").c_str(), 0600), 0); }, false},
+      {"a link to a FIFO",
+       [](const fs::path& d) {
+         ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+         fs::create_symlink("pipe", d / "PARAM.DAT");
+       },
        false},
-      {"a link to a FIFO", [] { ASSERT_EQ(::mkfifo("pipe", 0600), 0); fs::create_symlink("pipe", "PARAM.DAT"); },
-       false},
-      {"a link to an endless device", [] { fs::create_symlink("/dev/zero", "PARAM.DAT"); }, false},
-      {"a link to a directory", [] { fs::create_symlink(".", "PARAM.DAT"); }, false},
-      {"a dangling link", [] { fs::create_symlink("nowhere", "PARAM.DAT"); }, false},
-      {"a link to a regular file is followed", [] { fs::create_symlink("real.dat", "PARAM.DAT"); }, true},
+      {"a link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "PARAM.DAT"); }, false},
+      {"a link to a directory", [](const fs::path& d) { fs::create_symlink(".", d / "PARAM.DAT"); }, false},
+      {"a dangling link", [](const fs::path& d) { fs::create_symlink("nowhere", d / "PARAM.DAT"); }, false},
+      {"a link to a regular file is followed", [](const fs::path& d) { fs::create_symlink("real.dat", d / "PARAM.DAT"); },
+       true},
   };
   for (const Case& c : kCases) {
-    c.make();
-    ParamChannel reading;
+    c.make(scratch.Path());
+    ParamChannel reading{files};
     SavedParams saved;
     const std::optional<std::string> failure = Load(saved, reading);
     EXPECT_EQ(failure.has_value(), !c.loads) << c.reason;
@@ -258,8 +271,8 @@ TEST_F(ParamFileTest, OnlyARegularFileIsRead) {
       EXPECT_EQ(saved, kDefaultParams) << c.reason;
       EXPECT_EQ(read, kDefaultParams) << c.reason;
     }
-    fs::remove("PARAM.DAT");
-    fs::remove("pipe");
+    fs::remove(At("PARAM.DAT"));
+    fs::remove(At("pipe"));
   }
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"real.dat"});
 }
@@ -272,16 +285,16 @@ class FailedSaveTest : public ParamFileTest {
 
   void ExpectNothingChanged(const std::vector<std::string>& entries) {
     EXPECT_EQ(scratch.Entries(), entries) << "no temporary file stays";
-    if (fs::is_regular_file("PARAM.DAT")) {
-      EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), kOldFile);
+    if (fs::is_regular_file(At("PARAM.DAT"))) {
+      EXPECT_EQ(ReadFile("PARAM.DAT"), kOldFile);
     }
   }
 };
 
 TEST_F(FailedSaveTest, AReadOnlyFileIsNotReplaced) {
   if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only file is writable";
-  test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
-  fs::permissions("PARAM.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  WriteFile("PARAM.DAT", kOldFile);
+  fs::permissions(At("PARAM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_FALSE(channel.WriteParams(kNewValues));
   ExpectNothingChanged({"PARAM.DAT"});
 }
@@ -289,7 +302,7 @@ TEST_F(FailedSaveTest, AReadOnlyFileIsNotReplaced) {
 TEST_F(FailedSaveTest, NothingIsWrittenIntoAReadOnlyDirectory) {
   if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only directory is writable";
   for (const bool fileExists : {false, true}) {
-    if (fileExists) test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
+    if (fileExists) WriteFile("PARAM.DAT", kOldFile);
     fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_FALSE(channel.WriteParams(kNewValues)) << "file exists: " << fileExists;
     fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
@@ -298,9 +311,9 @@ TEST_F(FailedSaveTest, NothingIsWrittenIntoAReadOnlyDirectory) {
 }
 
 TEST_F(FailedSaveTest, ADirectoryNamedLikeTheFileIsLeftAlone) {
-  fs::create_directory("PARAM.DAT");
+  fs::create_directory(At("PARAM.DAT"));
   EXPECT_FALSE(channel.WriteParams(kNewValues));
-  EXPECT_TRUE(fs::is_directory("PARAM.DAT"));
+  EXPECT_TRUE(fs::is_directory(At("PARAM.DAT")));
   ExpectNothingChanged({"PARAM.DAT"});
 }
 
@@ -333,12 +346,12 @@ class DiskFaultTest : public FailedSaveTest, public ::testing::WithParamInterfac
 TEST_P(DiskFaultTest, KeepsThePreviousFileAndLeavesNoTemporaryFile) {
   SaveCalls calls = SaveCalls::System();
   GetParam().install(calls);
-  channel.SetSaveCalls(calls);
+  files.SetSaveCalls(calls);
 
   EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
   ExpectNothingChanged({});
 
-  test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
+  WriteFile("PARAM.DAT", kOldFile);
   SavedParams loaded;
   ASSERT_EQ(Load(loaded), std::nullopt);
   EXPECT_FALSE(channel.WriteParams(kNewValues)) << "over the loaded file";
@@ -350,22 +363,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, DiskFaultTest, ::testing::ValuesIn(kDiskFaults)
 TEST_F(ParamFileTest, ShortWritesAreContinuedToTheEnd) {
   SaveCalls calls = SaveCalls::System();
   calls.Write = [](int fd, const char* bytes, std::size_t) -> long { return ::write(fd, bytes, 1); };
-  channel.SetSaveCalls(calls);
+  files.SetSaveCalls(calls);
   ASSERT_TRUE(channel.WriteParams(kDefaultParams));
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), kDefaultsFile);
+  EXPECT_EQ(ReadFile("PARAM.DAT"), kDefaultsFile);
 }
 
-mode_t PermissionBits(const char* name) {
+mode_t PermissionBits(const std::string& name) {
   struct stat status {};
-  EXPECT_EQ(::stat(name, &status), 0);
+  EXPECT_EQ(::stat(name.c_str(), &status), 0);
   return status.st_mode & 07777;
 }
 
 TEST_F(ParamFileTest, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
-  test::ScratchDirectory::WriteFile("PARAM.DAT", "1 2 3 4 5");
-  ASSERT_EQ(::chmod("PARAM.DAT", 0604), 0);
+  WriteFile("PARAM.DAT", "1 2 3 4 5");
+  ASSERT_EQ(::chmod(At("PARAM.DAT").c_str(), 0604), 0);
   ASSERT_TRUE(channel.WriteParams(kDefaultParams));
-  EXPECT_EQ(PermissionBits("PARAM.DAT"), 0604u);
+  EXPECT_EQ(PermissionBits(At("PARAM.DAT")), 0604u);
 }
 
 TEST_F(ParamFileTest, ANewFileGetsTheUsualBitsUnderTheUmask) {
@@ -373,19 +386,19 @@ TEST_F(ParamFileTest, ANewFileGetsTheUsualBitsUnderTheUmask) {
   const bool saved = channel.WriteParams(kDefaultParams);
   ::umask(previous);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(PermissionBits("PARAM.DAT"), 0640u);
+  EXPECT_EQ(PermissionBits(At("PARAM.DAT")), 0640u);
 }
 
 TEST_F(ParamFileTest, ASaveThroughALinkUpdatesTheFileItNamesAndKeepsTheLink) {
-  fs::create_directory("store");
-  test::ScratchDirectory::WriteFile("store/coil.dat", "1 2 3 4 5");
-  fs::create_symlink("store/coil.dat", "PARAM.DAT");
+  fs::create_directory(At("store"));
+  WriteFile("store/coil.dat", "1 2 3 4 5");
+  fs::create_symlink("store/coil.dat", At("PARAM.DAT"));
   ASSERT_TRUE(channel.WriteParams(kDefaultParams));
-  EXPECT_TRUE(fs::is_symlink("PARAM.DAT"));
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("store/coil.dat"), kDefaultsFile);
+  EXPECT_TRUE(fs::is_symlink(At("PARAM.DAT")));
+  EXPECT_EQ(ReadFile("store/coil.dat"), kDefaultsFile);
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"PARAM.DAT", "store"}));
   std::vector<std::string> stored;
-  for (const fs::directory_entry& entry : fs::directory_iterator("store")) stored.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(At("store"))) stored.push_back(entry.path().filename().string());
   EXPECT_EQ(stored, std::vector<std::string>{"coil.dat"});
 }
 

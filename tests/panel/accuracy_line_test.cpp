@@ -7,7 +7,6 @@
 #include "panel/results_panel.hpp"
 #include "support/drawn_panel.hpp"
 #include "support/golden_screen.hpp"
-#include "support/scratch_directory.hpp"
 #include "support/scripted_run.hpp"
 #include "support/screen_text.hpp"
 
@@ -21,7 +20,6 @@ std::filesystem::path GoldenFile(const std::string& name) {
 }
 
 Screen AfterKeys(std::initializer_list<KeyEvent> keys) {
-  test::ScratchDirectory scratch;
   test::ScriptedRun run;
   run.Platform.PressModifierLater(std::chrono::milliseconds(10));
   for (const KeyEvent key : keys) run.Platform.TypeKey(key);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/coil_calc.hpp"
-#include "support/scratch_directory.hpp"
 #include "support/scripted_run.hpp"
 
 namespace kalvor {
@@ -40,12 +39,7 @@ struct Snapshot {
   ScriptedPlatform::Clock Time;
 };
 
-bool HoldsTheDefaults(const DesignState& design) {
-  for (int i = 1; i <= kSavedCount; ++i) {
-    if (design[static_cast<Item>(i)] != kDefaultParams[static_cast<Item>(i)]) return false;
-  }
-  return true;
-}
+bool HoldsTheDefaults(const DesignState& design) { return design.Persistent() == kDefaultParams; }
 
 class CoilCommands : public ::testing::Test {
  protected:
@@ -68,7 +62,6 @@ class CoilCommands : public ::testing::Test {
   const DesignState& After(std::size_t key) const { return waits[key].Design; }
   const DesignState& Final() const { return waits.back().Design; }
 
-  test::ScratchDirectory scratch;
   test::ScriptedRun run;
   std::vector<Snapshot> waits;
   // Changes the design behind the program's back just before it gets key number `key` (from 0).

@@ -5,7 +5,6 @@
 #include <functional>
 #include <ostream>
 
-#include "support/scratch_directory.hpp"
 #include "support/scripted_run.hpp"
 #include "support/screen_text.hpp"
 
@@ -46,17 +45,16 @@ class ProgramTest : public ::testing::Test {
   void MarkRecalculation() { design().CoilLength() = 123.0f; }
   bool Recalculated() { return run.App.Panel().Design.Saved[Item::CoilLength] == 123.0f; }
 
-  // Dispatches a key and reports the exit status if the key ended the program.
+  // Handles a key as the loop does and reports the exit status if the key ended the program.
   std::optional<int> Press(KeyEvent key) {
     try {
-      run.App.DispatchKey(key);
+      run.App.HandleKey(key);
     } catch (const ProgramEnd& end) {
       return end.ExitStatus;
     }
     return std::nullopt;
   }
 
-  test::ScratchDirectory scratch;  // no parameter file, and saves land here
   test::ScriptedRun run;
 };
 
@@ -131,7 +129,7 @@ TEST_F(ProgramTest, CtrlMIsTheSaveCommandByItsScanCode) {
 TEST_F(ProgramTest, EscAndCtrlLeftBracketEndTheProgramWithAClearedLightGreyScreen) {
   for (const KeyEvent key : {kEsc, kCtrlLeftBracket}) {
     EXPECT_EQ(Press(key), 0);
-    const Screen& screen = run.App.Console().ModelScreen();
+    const Screen& screen = run.App.ModelScreen();
     for (int row = 1; row <= kScreenRows; ++row) {
       ASSERT_EQ(test::RowText(screen, row), std::string(80, ' '));
       ASSERT_EQ(screen.At(row, 1).Colours, Attribute::Of(1, 7));
@@ -142,7 +140,6 @@ TEST_F(ProgramTest, EscAndCtrlLeftBracketEndTheProgramWithAClearedLightGreyScree
 }
 
 TEST(Recovery, FailureInThePanelComesBackWithTheDefaultsWithoutTheSplash) {
-  test::ScratchDirectory scratch;
   test::ScriptedRun run;
   std::chrono::microseconds splashEnded{};
   RunSteps(run, {[&](DesignState& design) {
@@ -162,7 +159,6 @@ TEST(Recovery, FailureInThePanelComesBackWithTheDefaultsWithoutTheSplash) {
 }
 
 TEST(Recovery, StaysArmedForEveryLaterFailure) {
-  test::ScratchDirectory scratch;
   test::ScriptedRun run;
   run.Platform.SetCommandAction([](std::string_view) { return CommandOutcome::kCannotStart; });
   std::vector<float> diameterSeen;
@@ -183,7 +179,6 @@ TEST(Recovery, StaysArmedForEveryLaterFailure) {
 }
 
 TEST(StartUp, AlteredExecutableIsReportedAndEndsWithStatus255) {
-  test::ScratchDirectory scratch;
   test::ScriptedRun run;
   run.Platform.SetExecutableSealed(false);
   run.Platform.PressKeyLater(kEnter, seconds(1));

@@ -1,12 +1,10 @@
 // The save command and the start-up read through the whole program on the scripted platform,
-// in a scratch directory: what M writes and shows, how a key ends its confirmation, that a
+// its files in memory: what M writes and shows, how a key ends its confirmation, that a
 // failed save keeps the design, and what the panel starts with for each kind of PARAM.DAT.
 #include "panel/save_command.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <optional>
@@ -18,14 +16,12 @@
 #include "core/param_file.hpp"
 #include "panel/main_loop.hpp"
 #include "platform/scripted_platform.hpp"
-#include "support/scratch_directory.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_run.hpp"
 
 namespace kalvor {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace test::keys;
 using std::chrono::milliseconds;
 
@@ -47,6 +43,7 @@ class FrameRecorder final : public Platform {
   CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override {
     return script_.RunCommand(commandLine, screen);
   }
+  FileSystem& Files() override { return script_.Files(); }
   bool VerifyExecutable() override { return script_.VerifyExecutable(); }
 
   std::vector<Screen> Frames;
@@ -59,7 +56,7 @@ constexpr std::string_view kOldFile = " 111 \r\n 22 \r\n 333 \r\n 4 \r\n 5 \r\n"
 constexpr SavedParams kOldValues{{111, 22, 333, 4, 5}};
 const std::string kBlankNotice(21, ' ');
 
-// A whole run in a fresh directory: the splash is ended at once by a modifier press, and each
+// A whole run on a disk of its own: the splash is ended at once by a modifier press, and each
 // time the program then waits for a key the next step runs (it may look at and change the
 // state) and gives the key to press. When the steps run out the run stops, its state kept.
 using Step = std::function<std::optional<KeyEvent>()>;
@@ -109,13 +106,10 @@ class SaveCommandTest : public ::testing::Test {
   }
   static constexpr SavedParams kChanged{{250, 40.5f, 100, 0, 60}};
 
-  SavedParams LiveValues() {
-    SavedParams live;
-    for (int item = 1; item <= kSavedCount; ++item) live[static_cast<Item>(item)] = design()[static_cast<Item>(item)];
-    return live;
-  }
+  SavedParams LiveValues() { return design().Persistent(); }
 
-  test::ScratchDirectory scratch;
+  MemoryFileSystem& files() { return script.Files(); }
+
   ScriptedPlatform script;
   FrameRecorder recorder{script};
   Program app{recorder};
@@ -140,8 +134,8 @@ TEST_F(SaveCommandTest, MWritesTheLiveValuesAndConfirmsForOneSecond) {
             })}),
             std::nullopt);
 
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), ParamFileText(kChanged));
-  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"});
+  EXPECT_EQ(files().ReadFile("PARAM.DAT"), ParamFileText(kChanged));
+  EXPECT_EQ(files().Names(), std::vector<std::string>{"PARAM.DAT"});
   const std::vector<Screen> frames = FramesSinceKey();
   ASSERT_GE(frames.size(), 2u);
   EXPECT_EQ(test::RowText(frames.front(), 21, 30, 50), " *** MEMORIZZATO *** ");
@@ -156,10 +150,10 @@ TEST_F(SaveCommandTest, MWritesTheLiveValuesAndConfirmsForOneSecond) {
 
 TEST_F(SaveCommandTest, TheConfirmationIsErasedWith21BlanksInTheSameColours) {
   ASSERT_EQ(Run({}), std::nullopt);
-  app.Console().SetColours(1, 7);
+  app.Panel().Console.SetColours(1, 7);
   script.PressModifierLater(milliseconds(1));
   SaveParams(app.Panel());
-  const Screen& screen = app.Console().ModelScreen();
+  const Screen& screen = app.ModelScreen();
   EXPECT_EQ(test::RowText(screen, 21, 30, 50), kBlankNotice);
   EXPECT_EQ(test::RowColours(screen, 21, 30, 50), BlueOnGrey(21));
   EXPECT_EQ(screen.CursorRow, 22) << "written with a line end";
@@ -170,7 +164,7 @@ TEST_F(SaveCommandTest, AKeyPressedDuringTheConfirmationEndsItAndIsTheNextComman
   ASSERT_EQ(Run({Press(kM, [this] { script.PressKeyLater(kDown, milliseconds(200)); })}), std::nullopt);
   EXPECT_EQ(TimeSinceKey(), milliseconds(200)) << "the pause ended with the press";
   EXPECT_EQ(design().Selection, 4.0f) << "Down ran after the redraw selected item 3";
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), ParamFileText(kDefaultParams));
+  EXPECT_EQ(files().ReadFile("PARAM.DAT"), ParamFileText(kDefaultParams));
 }
 
 TEST_F(SaveCommandTest, ASaveOnItemSixWritesOnlyTheFiveValuesAndRedrawsOnTheDiameter) {
@@ -179,7 +173,7 @@ TEST_F(SaveCommandTest, ASaveOnItemSixWritesOnlyTheFiveValuesAndRedrawsOnTheDiam
               design().InductanceEntry() = 42.42f;
             })}),
             std::nullopt);
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), ParamFileText(kDefaultParams));
+  EXPECT_EQ(files().ReadFile("PARAM.DAT"), ParamFileText(kDefaultParams));
   EXPECT_EQ(design().Selection, 3.0f);
   EXPECT_NE(design().InductanceEntry(), 42.42f) << "computed from the geometry again";
 }
@@ -198,28 +192,13 @@ class FailedSaveTest : public SaveCommandTest, public ::testing::WithParamInterf
 
 TEST_P(FailedSaveTest, KeepsTheDesignAndSaysNotSaved) {
   const SaveFault fault = GetParam().fault;
-  if (fault != SaveFault::kDiskFull && test::PermissionsAreMoot()) {
-    GTEST_SKIP() << "running as root: file permissions do not hold";
-  }
-  test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
+  files().WriteFile("PARAM.DAT", kOldFile);
   const auto makeFault = [&] {
     ASSERT_EQ(design().Saved, kOldValues) << "loaded at start-up";
     switch (fault) {
-      case SaveFault::kDiskFull: {
-        SaveCalls calls = SaveCalls::System();
-        calls.Write = [](int, const char*, std::size_t) -> long {
-          errno = ENOSPC;
-          return -1;
-        };
-        app.Panel().Params.SetSaveCalls(calls);
-        break;
-      }
-      case SaveFault::kReadOnlyFile:
-        fs::permissions("PARAM.DAT", fs::perms::owner_write, fs::perm_options::remove);
-        break;
-      case SaveFault::kReadOnlyDirectory:
-        fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
-        break;
+      case SaveFault::kDiskFull: files().SetDiskFull(true); break;
+      case SaveFault::kReadOnlyFile: files().SetReadOnly("PARAM.DAT", true); break;
+      case SaveFault::kReadOnlyDirectory: files().SetDirectoryReadOnly(true); break;
     }
     ChangeDesign();
   };
@@ -230,11 +209,11 @@ TEST_P(FailedSaveTest, KeepsTheDesignAndSaysNotSaved) {
     shownFor = TimeSinceKey();
     EXPECT_EQ(LiveValues(), kChanged) << "no recovery: the design is kept";
     EXPECT_EQ(design().Selection, 3.0f) << "the panel is redrawn";
-    EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), kOldFile);
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"}) << "no temporary file stays";
-    app.Panel().Params.SetSaveCalls(SaveCalls::System());
-    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
-    fs::permissions("PARAM.DAT", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(files().ReadFile("PARAM.DAT"), kOldFile);
+    EXPECT_EQ(files().Names(), std::vector<std::string>{"PARAM.DAT"}) << "no temporary file stays";
+    files().SetDiskFull(false);
+    files().SetReadOnly("PARAM.DAT", false);
+    files().SetDirectoryReadOnly(false);
   };
   ASSERT_EQ(Run({Press(kM, makeFault), Press(kM, clearFault)}), std::nullopt);
 
@@ -247,7 +226,7 @@ TEST_P(FailedSaveTest, KeepsTheDesignAndSaysNotSaved) {
   const std::vector<Screen> retry = FramesSinceKey();
   ASSERT_FALSE(retry.empty());
   EXPECT_EQ(test::RowText(retry.front(), 21, 30, 50), " *** MEMORIZZATO *** ");
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), ParamFileText(kChanged));
+  EXPECT_EQ(files().ReadFile("PARAM.DAT"), ParamFileText(kChanged));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
@@ -277,16 +256,16 @@ class StartTest : public SaveCommandTest, public ::testing::WithParamInterface<S
 
 TEST_P(StartTest, ThePanelStartsWithTheLoadedValuesOrTheDefaults) {
   const StartCase& c = GetParam();
-  if (c.bytes) test::ScratchDirectory::WriteFile("PARAM.DAT", *c.bytes);
+  if (c.bytes) files().WriteFile("PARAM.DAT", *c.bytes);
   ASSERT_EQ(Run({}), std::nullopt);
   EXPECT_EQ(LiveValues(), c.design);
   EXPECT_EQ(design().Selection, 3.0f);
   EXPECT_TRUE(app.Panel().SplashShown);
   EXPECT_FALSE(app.FailureReport().has_value()) << "no message";
   if (c.bytes) {
-    EXPECT_EQ(test::ScratchDirectory::ReadFile("PARAM.DAT"), *c.bytes) << "nothing changed on disk";
+    EXPECT_EQ(files().ReadFile("PARAM.DAT"), *c.bytes) << "nothing changed on disk";
   }
-  EXPECT_EQ(scratch.Entries().size(), c.bytes ? 1u : 0u);
+  EXPECT_EQ(files().Names().size(), c.bytes ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StartTest, ::testing::ValuesIn(kStartCases));
@@ -300,6 +279,7 @@ TEST_F(SaveCommandTest, TheNextRunStartsWithTheSavedDesign) {
                  Press(kEsc)}),
             0);
   test::ScriptedRun next;
+  next.Platform.Files().WriteFile("PARAM.DAT", files().ReadFile("PARAM.DAT").value());
   next.Platform.PressModifierLater(milliseconds(10));
   ASSERT_EQ(next.Run(), std::nullopt);
   EXPECT_EQ(next.App.Panel().Design.Saved, (SavedParams{{300, 29.5f, 300, -0.5f, 10}}));

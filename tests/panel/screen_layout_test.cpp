@@ -31,7 +31,7 @@ struct StartedConsole {
   }
   ScriptedPlatform platform;
   TextConsole console{platform};
-  PanelState panel{console};
+  PanelState panel{console, platform.Files()};
 };
 
 TEST(Splash, BannerLiesInItsBoxInYellowWithTheLettersApart) {
@@ -108,7 +108,7 @@ TEST(Splash, AKeyEndsThePauseAndStaysToBeRead) {
 TEST(RedrawPanel, ShowsTheSplashOnlyOnceAndAlwaysSelectsTheDiameter) {
   StartedConsole started;
   started.panel.Design.Saved = kDefaultParams;
-  for (int i = 1; i <= kSavedCount; ++i) started.panel.Design[static_cast<Item>(i)] = kDefaultParams.Values[i - 1];
+  started.panel.Design.SetPersistent(kDefaultParams);
   started.panel.Design.Selection = 5;
   RedrawPanel(started.panel);
   EXPECT_EQ(started.platform.Now(), std::chrono::seconds(5));

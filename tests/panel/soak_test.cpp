@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "base/cp437.hpp"
-#include "console/numeric_formats.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_run.hpp"
 
@@ -21,8 +19,8 @@ namespace {
 
 using namespace test::keys;
 
-// The keys with their weights: editing and moving often, saving rarely (each save writes
-// the file to disk).
+// The keys with their weights: editing and moving often, saving rarely (as a user
+// does).
 struct WeightedKey {
   KeyEvent Key;
   int Weight;
@@ -51,26 +49,23 @@ std::string Cells(const Screen& screen, int row, int first, int last) {
   return text;
 }
 
-class SoakTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kalvor-soak-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
+// Whether a value field's cells show `value` with `decimals` decimals: they read as a number
+// within half a unit of the last place shown. A value too wide for the field shows "%" first.
+bool FieldShows(const std::string& cells, float value, int decimals) {
+  const double unit = std::pow(10.0, -decimals);
+  const auto widest = static_cast<double>(cells.size() - (decimals > 0 ? decimals + 1 : 0));
+  const std::size_t first = cells.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  if (std::fabs(value) + unit / 2 >= std::pow(10.0, widest - (value < 0 ? 1 : 0))) return cells[first] == '%';
+  char* end = nullptr;
+  const double shown = std::strtod(cells.c_str() + first, &end);
+  if (end == cells.c_str() + first || std::string_view(end).find_first_not_of(' ') != std::string_view::npos) {
+    return false;
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
+  return std::fabs(shown - value) <= unit / 2 + 1e-9 * std::fabs(value);
+}
 
- private:
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
-};
-
-TEST_F(SoakTest, AMillionRandomKeysLeaveASanePanelAfterEveryKey) {
+TEST(SoakTest, AMillionRandomKeysLeaveASanePanelAfterEveryKey) {
   const char* seedText = std::getenv("KALVOR_SOAK_SEED");
   const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20261223u;
   const char* countText = std::getenv("KALVOR_SOAK_KEYS");
@@ -104,15 +99,15 @@ TEST_F(SoakTest, AMillionRandomKeysLeaveASanePanelAfterEveryKey) {
       problem = "selection " + std::to_string(design.Selection);
     else if (screen.CursorRow < 1 || screen.CursorRow > 25 || screen.CursorColumn < 1 || screen.CursorColumn > 81)
       problem = "cursor outside the screen";
-    else if (Cells(screen, 6, 53, 56) != FormatMasked(masks::kWhole, design.CoilLength()).substr(0, 4))
+    else if (!FieldShows(Cells(screen, 6, 53, 56), design.CoilLength(), 0))
       problem = "row 6 does not show the coil length held";
-    else if (Cells(screen, 8, 53, 58) != FormatMasked(masks::kOneDecimal, design.Turns()).substr(0, 6))
+    else if (!FieldShows(Cells(screen, 8, 53, 58), design.Turns(), 1))
       problem = "row 8 does not show the turns held";
-    else if (Cells(screen, 11, 53, 58) != FormatMasked(masks::kOneDecimal, design.FormerDiameter()).substr(0, 6))
+    else if (!FieldShows(Cells(screen, 11, 53, 58), design.FormerDiameter(), 1))
       problem = "row 11 does not show the diameter held";
-    else if (Cells(screen, 15, 53, 56) != FormatMasked(masks::kWhole, design.CapMin()).substr(0, 4))
+    else if (!FieldShows(Cells(screen, 15, 53, 56), design.CapMin(), 0))
       problem = "row 15 does not show the minimum capacitance held";
-    else if (Cells(screen, 16, 53, 56) != FormatMasked(masks::kWhole, design.CapMax()).substr(0, 4))
+    else if (!FieldShows(Cells(screen, 16, 53, 56), design.CapMax(), 0))
       problem = "row 16 does not show the maximum capacitance held";
     if (!problem.empty() || keysSent == keyCount) return std::nullopt;
     ++keysSent;
@@ -124,7 +119,7 @@ TEST_F(SoakTest, AMillionRandomKeysLeaveASanePanelAfterEveryKey) {
   EXPECT_EQ(problem, "") << "after key " << keysSent << "\n" << test::ScreenText(run.Platform.LastFrame());
   EXPECT_EQ(keysSent, keyCount);
   if (keyCount >= 100'000) {
-    EXPECT_TRUE(std::filesystem::exists("PARAM.DAT")) << "the run saved";
+    EXPECT_TRUE(run.Platform.Files().ReadFile("PARAM.DAT").has_value()) << "the run saved";
     EXPECT_FALSE(run.Platform.CommandsRun().empty()) << "the run opened the notes";
   }
 }

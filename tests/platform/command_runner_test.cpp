@@ -31,7 +31,7 @@ class CommandRunnerTest : public ::testing::Test {
 
   // An interpreter that writes the arguments it was given, one per line, to "args.txt".
   std::string RecordingInterpreter() {
-    test::ScratchDirectory::WriteFile("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\n");
+    scratch_.WriteFile("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\n");
     const std::string path = (scratch_.Path() / "record.sh").string();
     chmod(path.c_str(), 0755);
     return path;
@@ -46,13 +46,13 @@ TEST_F(CommandRunnerTest, RunsInTheCurrentDirectoryWithTheEnvironment) {
   EXPECT_EQ(RunThroughInterpreter("printf '%s|%s' \"$(pwd -P)\" \"$KALVOR_PROBE\" > out.txt"), CommandOutcome::kRan);
   unsetenv("KALVOR_PROBE");
   const std::string expected = std::filesystem::canonical(scratch_.Path()).string() + "|inherited";
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("out.txt"), expected);
+  EXPECT_EQ(scratch_.ReadFile("out.txt"), expected);
 }
 
 TEST_F(CommandRunnerTest, ComspecNamesTheInterpreterGivenDashCAndTheLine) {
   setenv("COMSPEC", RecordingInterpreter().c_str(), 1);
   EXPECT_EQ(RunThroughInterpreter("lis note.txt"), CommandOutcome::kRan);
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("args.txt"), "-c\nlis note.txt\n") << "two arguments, the line whole";
+  EXPECT_EQ(scratch_.ReadFile("args.txt"), "-c\nlis note.txt\n") << "two arguments, the line whole";
 }
 
 TEST_F(CommandRunnerTest, EmptyComspecMeansTheDefaultShell) {
@@ -88,7 +88,7 @@ TEST_F(CommandRunnerTest, OnlyAnInterpreterThatCannotStartIsAFailure) {
 }
 
 TEST_F(CommandRunnerTest, AFileThatIsNotExecutableCannotStart) {
-  test::ScratchDirectory::WriteFile("plain.txt", "not a program\n");
+  scratch_.WriteFile("plain.txt", "not a program\n");
   chmod("plain.txt", 0644);
   setenv("COMSPEC", (scratch_.Path() / "plain.txt").c_str(), 1);
   // Not even root may execute a file without an execute bit.

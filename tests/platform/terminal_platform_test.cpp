@@ -172,7 +172,7 @@ TEST_F(TerminalPlatformTest, RunCommandHandsTheTerminalOverInItsNormalModeAndTak
   unsetenv("COMSPEC");
   const std::string probe = "stty -g < " + pty_.Name() + " > modes.txt";
   ASSERT_EQ(RunThroughInterpreter(probe), CommandOutcome::kRan);
-  const std::string userModes = test::ScratchDirectory::ReadFile("modes.txt");
+  const std::string userModes = scratch.ReadFile("modes.txt");
 
   auto platform = OpenOnPty();
   ASSERT_NE(platform, nullptr);
@@ -181,7 +181,7 @@ TEST_F(TerminalPlatformTest, RunCommandHandsTheTerminalOverInItsNormalModeAndTak
   screen.CursorRow = 3;
   screen.CursorColumn = 9;
   EXPECT_EQ(platform->RunCommand(probe, screen), CommandOutcome::kRan);
-  EXPECT_EQ(test::ScratchDirectory::ReadFile("modes.txt"), userModes) << "the command saw the user's settings";
+  EXPECT_EQ(scratch.ReadFile("modes.txt"), userModes) << "the command saw the user's settings";
   EXPECT_TRUE(IsRaw(pty_.Modes())) << "and the panel has its own again";
 
   const std::string around = pty_.ReadAvailable();

@@ -12,7 +12,7 @@ DrawnPanel::DrawnPanel(const SavedParams& values, bool fixedSpacing) {
   Panel.SplashShown = true;
   DesignState& design = Panel.Design;
   design.Saved = values;
-  for (int i = 1; i <= kSavedCount; ++i) design[static_cast<Item>(i)] = values[static_cast<Item>(i)];
+  design.SetPersistent(values);
   design.InductanceEntry() = 1.0f;
   design.PitchRatio = values[Item::CoilLength] / values[Item::Turns];
   design.FixedSpacing = fixedSpacing;

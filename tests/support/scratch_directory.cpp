@@ -11,16 +11,19 @@ namespace kalvor::test {
 
 namespace fs = std::filesystem;
 
-ScratchDirectory::ScratchDirectory() : previous_(fs::current_path()) {
+ScratchDirectory::ScratchDirectory(Current current) {
   std::string pattern = (fs::temp_directory_path() / "kalvor-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
   path_ = pattern;
-  fs::current_path(path_);
+  if (current == Current::kEnter) {
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+  }
 }
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
-  fs::current_path(previous_, ignored);
+  if (previous_) fs::current_path(*previous_, ignored);
   // A test may have left its directories read-only; removal needs them writable again.
   for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
@@ -32,14 +35,14 @@ ScratchDirectory::~ScratchDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-void ScratchDirectory::WriteFile(const fs::path& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+void ScratchDirectory::WriteFile(const fs::path& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + name.string());
 }
 
-std::string ScratchDirectory::ReadFile(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
+std::string ScratchDirectory::ReadFile(const fs::path& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + name.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -1,9 +1,11 @@
-// A fresh, empty directory made the current one for the life of the object, so that a test of
-// the parameter file works on real files without touching anything else. It is removed, with
-// all it holds, and the previous directory is current again when the object goes.
+// A fresh, empty directory for the life of the object, so that a test works on real files
+// without touching anything else. It is removed, with all it holds, when the object goes. A
+// test of code that works in the current directory (a command run) makes it the current one
+// meanwhile; the previous directory is current again when the object goes.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,8 @@ namespace kalvor::test {
 
 class ScratchDirectory {
  public:
-  ScratchDirectory();
+  enum class Current { kEnter, kStayOutside };
+  explicit ScratchDirectory(Current current = Current::kEnter);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -20,14 +23,16 @@ class ScratchDirectory {
   const std::filesystem::path& Path() const { return path_; }
 
   // Files by name relative to the scratch directory.
-  static void WriteFile(const std::filesystem::path& name, std::string_view bytes);
-  static std::string ReadFile(const std::filesystem::path& name);
+  void WriteFile(const std::filesystem::path& name, std::string_view bytes) const;
+  std::string ReadFile(const std::filesystem::path& name) const;
+  // The path of `name` in the scratch directory.
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
   // The names the directory holds, sorted, hidden ones included.
   std::vector<std::string> Entries() const;
 
  private:
   std::filesystem::path path_;
-  std::filesystem::path previous_;
+  std::optional<std::filesystem::path> previous_;
 };
 
 // True when the process may write whatever the permission bits say (root, say), so that tests

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/platform.hpp"
+#include "platform/posix_file_system.hpp"
 #include "platform/terminal/glyphs.hpp"
 #include "platform/terminal/palette.hpp"
 
@@ -31,6 +32,12 @@ class TerminalPlatform : public Platform {
 
   // Gives the terminal back as it was found. Called again by the destructor; idempotent.
   virtual void Restore() = 0;
+
+  // Files by name in the current directory.
+  FileSystem& Files() override { return files_; }
+
+ private:
+  PosixFileSystem files_;
 };
 
 }  // namespace kalvor

@@ -1,0 +1,46 @@
+// The real file system: names relative to one directory (the current one unless given), read
+// only when they lead to a regular file, and replaced through a fresh file beside them that is
+// flushed to disk and renamed over them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "base/file_system.hpp"
+
+namespace kalvor {
+
+// The system calls through which a replacement puts its bytes on disk. They are replaceable so
+// that a test can make a save fail where file permissions cannot (as root). Each returns what
+// the system call does (-1 with errno set on failure).
+struct SaveCalls {
+  std::function<long(int fd, const char* bytes, std::size_t count)> Write;
+  std::function<int(int fd)> Sync;
+  std::function<int(const char* from, const char* to)> Rename;
+
+  static SaveCalls System();
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  // Names are taken relative to `directory`; an empty one is the current directory.
+  explicit PosixFileSystem(std::string directory = {});
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name) override;
+
+  // Follows a link of that name to the file it leads to, so that the link survives and the
+  // file it names is the one updated; keeps the old file's permission bits, and gives a new
+  // file the usual ones under the umask.
+  bool ReplaceFile(std::string_view name, std::string_view bytes) override;
+
+  void SetSaveCalls(SaveCalls calls) { calls_ = std::move(calls); }
+
+ private:
+  std::string PathOf(std::string_view name) const;
+
+  std::string directory_;
+  SaveCalls calls_;
+};
+
+}  // namespace kalvor
