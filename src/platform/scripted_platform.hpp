@@ -31,7 +31,7 @@ class ScriptedPlatform final : public Platform {
   KeyEvent ReadKey() override;
   bool WaitForKeyPress(std::optional<Clock> timeout) override;
   void DiscardTypeAhead() override;
-  CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
+  CommandOutcome RunCommand(std::string_view commandLine) override;
   bool VerifyExecutable() override { return executableSealed_; }
 
   // Where keys come from once the script is used up: asked each time the program reads a key

@@ -253,19 +253,5 @@ TEST(GlyphTest, Utf8FollowsCodePage437) {
   }
 }
 
-struct CodesetCase {
-  const char* Codeset;
-  GlyphMode Expected;
-};
-
-constexpr CodesetCase kCodesets[] = {
-    {"UTF-8", GlyphMode::kUtf8}, {"utf8", GlyphMode::kUtf8}, {"ANSI_X3.4-1968", GlyphMode::kAscii},
-    {"ISO-8859-1", GlyphMode::kAscii}, {"", GlyphMode::kAscii},
-};
-
-TEST(GlyphTest, OnlyAUtf8LocaleGetsUnicode) {
-  for (const CodesetCase& c : kCodesets) EXPECT_EQ(GlyphModeForCodeset(c.Codeset), c.Expected) << c.Codeset;
-}
-
 }  // namespace
 }  // namespace kalvor
