@@ -31,7 +31,8 @@ struct Utf8Char {
   enum class Kind {
     kCharacter,  // `CodePoint`, `Length` bytes long
     kInvalid,    // the first byte begins no character: `Length` is 1, `CodePoint` its value
-    kCutShort,   // the bytes end inside a character that may still come right
+    kCutShort,   // the bytes end inside a character that may still come right (only when
+                 // more bytes may come)
   };
   Kind Type = Kind::kCharacter;
   char32_t CodePoint = 0;
@@ -42,8 +43,8 @@ struct Utf8Char {
 // no UTF-8: a lead byte that begins nothing, a lead byte not followed by its continuation
 // bytes, an overlong form, a surrogate or a value past U+10FFFF is one invalid byte, and
 // decoding goes on with the next byte. A lead byte whose continuation bytes are right as far as
-// the bytes go is cut short; taken as final, it is invalid.
-constexpr Utf8Char DecodeUtf8(std::string_view bytes) {
+// the bytes go is cut short when `moreMayCome`, and invalid like the others when not.
+constexpr Utf8Char DecodeUtf8(std::string_view bytes, bool moreMayCome = false) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   const Utf8Char invalid{Utf8Char::Kind::kInvalid, lead, 1};
   if (lead < 0x80) return Utf8Char{Utf8Char::Kind::kCharacter, lead, 1};
@@ -54,7 +55,7 @@ constexpr Utf8Char DecodeUtf8(std::string_view bytes) {
   else return invalid;
   char32_t value = lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return Utf8Char{Utf8Char::Kind::kCutShort, 0, bytes.size()};
+    if (i >= bytes.size()) return moreMayCome ? Utf8Char{Utf8Char::Kind::kCutShort, 0, bytes.size()} : invalid;
     const auto next = static_cast<unsigned char>(bytes[i]);
     if ((next & 0xC0) != 0x80) return invalid;
     value = (value << 6) | (next & 0x3F);

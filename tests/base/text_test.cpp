@@ -14,6 +14,7 @@ using Kind = Utf8Char::Kind;
 
 struct Utf8Case {
   std::string_view Bytes;
+  bool MoreMayCome;
   Kind Type;
   char32_t CodePoint;
   std::size_t Length;
@@ -21,24 +22,26 @@ struct Utf8Case {
 };
 
 constexpr Utf8Case kUtf8Cases[] = {
-    {"A", Kind::kCharacter, U'A', 1, "ASCII"},
-    {"\xc3\xa0x", Kind::kCharacter, U'\u00E0', 2, "two bytes, the rest left"},
-    {"\xe2\x94\x80", Kind::kCharacter, U'\u2500', 3, "three bytes"},
-    {"\xf0\x9f\x98\x80", Kind::kCharacter, U'\U0001F600', 4, "four bytes"},
-    {"\x80", Kind::kInvalid, 0x80, 1, "a continuation byte in front"},
-    {"\xc0\xaf", Kind::kInvalid, 0xC0, 1, "an overlong two-byte form"},
-    {"\xe0\x80\xaf", Kind::kInvalid, 0xE0, 1, "an overlong three-byte form"},
-    {"\xed\xa0\x80", Kind::kInvalid, 0xED, 1, "a surrogate"},
-    {"\xf4\x90\x80\x80", Kind::kInvalid, 0xF4, 1, "past U+10FFFF"},
-    {"\xf8\x88\x80\x80\x80", Kind::kInvalid, 0xF8, 1, "a lead byte of no length"},
-    {"\xc3q", Kind::kInvalid, 0xC3, 1, "a lead byte without its continuation"},
-    {"\xe2\x94", Kind::kCutShort, 0, 2, "the bytes end inside a character"},
-    {"\xf0", Kind::kCutShort, 0, 1, "a lone lead byte at the end"},
+    {"A", false, Kind::kCharacter, U'A', 1, "ASCII"},
+    {"\xc3\xa0x", false, Kind::kCharacter, U'\u00E0', 2, "two bytes, the rest left"},
+    {"\xe2\x94\x80", false, Kind::kCharacter, U'\u2500', 3, "three bytes"},
+    {"\xf0\x9f\x98\x80", false, Kind::kCharacter, U'\U0001F600', 4, "four bytes"},
+    {"\x80", false, Kind::kInvalid, 0x80, 1, "a continuation byte in front"},
+    {"\xc0\xaf", false, Kind::kInvalid, 0xC0, 1, "an overlong two-byte form"},
+    {"\xe0\x80\xaf", false, Kind::kInvalid, 0xE0, 1, "an overlong three-byte form"},
+    {"\xed\xa0\x80", false, Kind::kInvalid, 0xED, 1, "a surrogate"},
+    {"\xf4\x90\x80\x80", false, Kind::kInvalid, 0xF4, 1, "past U+10FFFF"},
+    {"\xf8\x88\x80\x80\x80", false, Kind::kInvalid, 0xF8, 1, "a lead byte of no length"},
+    {"\xc3q", false, Kind::kInvalid, 0xC3, 1, "a lead byte without its continuation"},
+    {"\xe2\x94", true, Kind::kCutShort, 0, 2, "the bytes end inside a character, more may come"},
+    {"\xf0", true, Kind::kCutShort, 0, 1, "a lone lead byte, more may come"},
+    {"\xe2\x94", false, Kind::kInvalid, 0xE2, 1, "a character cut short for good is one invalid byte"},
+    {"\xc3q", true, Kind::kInvalid, 0xC3, 1, "no byte to come can mend a wrong one"},
 };
 
 TEST(Utf8Test, DecodesOneCharacterWithOneRuleForBytesThatAreNone) {
   for (const Utf8Case& c : kUtf8Cases) {
-    const Utf8Char decoded = DecodeUtf8(c.Bytes);
+    const Utf8Char decoded = DecodeUtf8(c.Bytes, c.MoreMayCome);
     EXPECT_EQ(decoded.Type, c.Type) << c.Reason;
     EXPECT_EQ(decoded.Length, c.Length) << c.Reason;
     if (c.Type != Kind::kCutShort) {

@@ -130,25 +130,13 @@ class VtGrid {
   }
 
   std::size_t Text(std::string_view bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    char32_t glyph = lead;
-    std::size_t length = 1;
-    if (lead >= 0xE0) {
-      glyph = lead & 0x0F;
-      length = 3;
-    } else if (lead >= 0xC0) {
-      glyph = lead & 0x1F;
-      length = 2;
-    } else if (lead >= 0x80) {
-      ADD_FAILURE() << "a stray UTF-8 continuation byte";
-    }
-    for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
-      glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-    }
+    const Utf8Char c = DecodeUtf8(bytes.substr(i));
+    if (c.Type != Utf8Char::Kind::kCharacter) ADD_FAILURE() << "bytes that are no UTF-8";
+    const char32_t glyph = c.Type == Utf8Char::Kind::kCharacter ? c.CodePoint : U'\uFFFD';
     cells_[static_cast<std::size_t>((CursorRow - 1) * columns_ + CursorColumn - 1)] = Cell{glyph, rendition_};
     // Autowrap is off: the last column takes every further character.
     if (CursorColumn < columns_) ++CursorColumn;
-    return i + length;
+    return i + c.Length;
   }
 
   int rows_;

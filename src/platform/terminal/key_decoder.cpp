@@ -547,8 +547,8 @@ constexpr Step kNeedMore{};
 Step PlainKey(std::string_view s, bool flushing, int mods) {
   const auto lead = static_cast<unsigned char>(s[0]);
   if (lead < 0x80) return Step{1, ClassicByte(lead, mods)};
-  const Utf8Char c = DecodeUtf8(s);
-  if (c.Type == Utf8Char::Kind::kCutShort && !flushing) return kNeedMore;
+  const Utf8Char c = DecodeUtf8(s, !flushing);
+  if (c.Type == Utf8Char::Kind::kCutShort) return kNeedMore;
   if (c.Type == Utf8Char::Kind::kCharacter) return Step{c.Length, Typed(c.CodePoint, 0, mods)};
   if (lead < 0xA0) return Step{1, std::nullopt};  // C1 controls are no key
   return Step{1, Typed(lead, 0, mods)};
