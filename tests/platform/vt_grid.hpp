@@ -1,7 +1,8 @@
 // A small terminal for the frame writer's tests: it understands exactly the sequences the
 // writer may send (cursor position, CR and LF, erase display, SGR, cursor shown or hidden) and
 // UTF-8 text, with autowrap off, and fails the test on any other byte. The colours in force
-// are kept in the writer's own complete form, so a cell's rendition compares with SgrFor().
+// are kept in one complete form ("ESC [ 0 ; foreground ; background [; 5] m"), whatever
+// sequence of changes set them, so a cell's rendition compares with a literal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ class VtGrid {
     }
     return text;
   }
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
 
   bool CursorVisible = true;
   int CursorRow = 1;
