@@ -1,45 +1,14 @@
 #include "platform/command_runner.hpp"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 
-extern char** environ;
+#include "system/child.hpp"
 
 namespace kalvor {
 namespace {
 
 constexpr const char* kDefaultInterpreter = "/bin/sh";
-
-CommandOutcome OutcomeOfSpawnError(int error) {
-  return error == ENOMEM || error == EAGAIN ? CommandOutcome::kNoMemory : CommandOutcome::kCannotStart;
-}
-
-// SIGINT and SIGQUIT ignored for as long as it lives, as system() does.
-class InterruptsIgnored {
- public:
-  InterruptsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &savedInt_);
-    sigaction(SIGQUIT, &ignore, &savedQuit_);
-  }
-  ~InterruptsIgnored() {
-    sigaction(SIGINT, &savedInt_, nullptr);
-    sigaction(SIGQUIT, &savedQuit_, nullptr);
-  }
-  InterruptsIgnored(const InterruptsIgnored&) = delete;
-  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-
- private:
-  struct sigaction savedInt_ {};
-  struct sigaction savedQuit_ {};
-};
 
 }  // namespace
 
@@ -53,36 +22,11 @@ CommandOutcome RunThroughInterpreter(std::string_view commandLine) {
   std::string dashC = "-c";
   std::string line(commandLine);
   char* argv[] = {interpreter.data(), dashC.data(), line.data(), nullptr};
-
-  posix_spawnattr_t attributes;
-  if (const int error = posix_spawnattr_init(&attributes); error != 0) return OutcomeOfSpawnError(error);
-  // The interrupts ignored here while it runs are the interpreter's own, with their default
-  // actions.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  CommandOutcome outcome = CommandOutcome::kRan;
-  {
-    const InterruptsIgnored ignored;
-    pid_t child = 0;
-    // posix_spawnp, like the interpreter itself would, looks a bare name up in PATH; a name
-    // with a slash is taken as it is. An interpreter that cannot be executed is reported
-    // here, by the exec's own error.
-    const int error = posix_spawnp(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
-    if (error != 0) {
-      outcome = OutcomeOfSpawnError(error);
-    } else {
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  posix_spawnattr_destroy(&attributes);
-  return outcome;
+  // Started directly, the interpreter is looked up in PATH when it is a bare name, as the
+  // interpreter itself would; one that cannot be executed is reported by the exec's own error.
+  const int error = sys::RunChildInForeground(interpreter.c_str(), argv);
+  if (error == 0) return CommandOutcome::kRan;
+  return error == ENOMEM || error == EAGAIN ? CommandOutcome::kNoMemory : CommandOutcome::kCannotStart;
 }
 
 }  // namespace kalvor

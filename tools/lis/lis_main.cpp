@@ -2,23 +2,21 @@
 // Esc. The user's $PAGER gets the file when it is set; otherwise lis pages through it itself.
 // Without a terminal to read keys from it prints the file and ends, so it never hangs.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "page_text.hpp"
 #include "pager.hpp"
-
-extern char** environ;
+#include "system/child.hpp"
+#include "system/io.hpp"
+#include "system/locale.hpp"
 
 namespace {
 
@@ -66,8 +64,7 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
   } else {
     char buffer[65536];
     for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = kalvor::sys::RetryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
       if (n < 0) {
         error = errno;
         break;
@@ -113,14 +110,8 @@ int OpenNotes(const std::string& name, std::string& path, std::string& bytes) {
   return error;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Whatever cannot be written (the terminal has gone) is nothing more to show.
+void WriteAll(int fd, std::string_view bytes) { kalvor::sys::WriteAll(fd, bytes); }
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
@@ -152,31 +143,7 @@ bool RunUserPager(const std::string& path) {
 
   // The pager owns Ctrl+C and Ctrl+\ while it runs, as with system(); lis must not end
   // under it and leave it on the terminal.
-  struct sigaction ignore {}, savedInt {}, savedQuit {};
-  sigemptyset(&ignore.sa_mask);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &savedInt);
-  sigaction(SIGQUIT, &ignore, &savedQuit);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t child = 0;
-  const int error = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error == 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &savedInt, nullptr);
-  sigaction(SIGQUIT, &savedQuit, nullptr);
-  return error == 0;
+  return kalvor::sys::RunChildInForeground(argv[0], argv.data()) == 0;
 }
 
 bool TerminalCanPage() {
@@ -204,7 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const bool utf8 = lis::LocaleIsUtf8();
+  const bool utf8 = kalvor::sys::LocaleIsUtf8();
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
   const std::string name = argv[1];
   std::string path;
