@@ -21,6 +21,7 @@
 #include "support/scratch_directory.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_run.hpp"
+#include "support/unprivileged_child.hpp"
 
 namespace kalvor {
 namespace {
@@ -194,13 +195,18 @@ struct SaveFaultCase {
 
 void PrintTo(const SaveFaultCase& c, std::ostream* out) { *out << c.reason; }
 
-class FailedSaveTest : public SaveCommandTest, public ::testing::WithParamInterface<SaveFaultCase> {};
+class FailedSaveTest : public SaveCommandTest, public ::testing::WithParamInterface<SaveFaultCase> {
+ protected:
+  void RunWithFault(SaveFault fault);
+};
 
 TEST_P(FailedSaveTest, KeepsTheDesignAndSaysNotSaved) {
   const SaveFault fault = GetParam().fault;
-  if (fault != SaveFault::kDiskFull && test::PermissionsAreMoot()) {
-    GTEST_SKIP() << "running as root: file permissions do not hold";
-  }
+  // Permissions bind root in no way: the whole run, saves included, is an unprivileged user's.
+  test::AsUnprivilegedUser(scratch.Path(), [&] { RunWithFault(fault); });
+}
+
+void FailedSaveTest::RunWithFault(SaveFault fault) {
   test::ScratchDirectory::WriteFile("PARAM.DAT", kOldFile);
   const auto makeFault = [&] {
     ASSERT_EQ(design().Saved, kOldValues) << "loaded at start-up";
