@@ -133,22 +133,28 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenFailsWithStatusOne) {
   }
 }
 
-TEST(CommandLine, TheManualPageCarriesTheProgramsVersion) {
-  std::ifstream manual(std::string(KALVOR_SOURCE_DIR) + "/docs/kalvor2.1");
-  std::string header;
-  std::getline(manual, header);
+constexpr const char* kManualPages[] = {"docs/kalvor2.1", "docs/lis.1"};
+
+TEST(CommandLine, TheManualPagesCarryTheProgramsVersion) {
   const std::string version = RunChild({KALVOR_BINARY, "--version"}).Out;
   ASSERT_FALSE(version.empty());
-  EXPECT_NE(header.find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos)
-      << header << " against " << version;
+  for (const char* page : kManualPages) {
+    std::ifstream manual(std::string(KALVOR_SOURCE_DIR) + "/" + page);
+    std::string header;
+    std::getline(manual, header);
+    EXPECT_NE(header.find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos)
+        << page << ": " << header << " against " << version;
+  }
 }
 
-TEST(CommandLine, TheManualPageIsCleanRoff) {
+TEST(CommandLine, TheManualPagesAreCleanRoff) {
   const ChildResult probe = RunChild({"sh", "-c", "command -v groff"});
   if (probe.ExitStatus != 0) GTEST_SKIP() << "groff is not installed";
-  const ChildResult lint = RunChild({"groff", "-man", "-ww", "-z", std::string(KALVOR_SOURCE_DIR) + "/docs/kalvor2.1"});
-  EXPECT_EQ(lint.ExitStatus, 0);
-  EXPECT_EQ(lint.Err, "") << "groff's warnings";
+  for (const char* page : kManualPages) {
+    const ChildResult lint = RunChild({"groff", "-man", "-ww", "-z", std::string(KALVOR_SOURCE_DIR) + "/" + page});
+    EXPECT_EQ(lint.ExitStatus, 0) << page;
+    EXPECT_EQ(lint.Err, "") << page << ": groff's warnings";
+  }
 }
 
 }  // namespace
