@@ -51,7 +51,12 @@ run_suite() {
   fi
   echo "test.sh: running the $preset suite"
   env "$@" ctest --preset "$preset" -j "$jobs" | tee "$output"
+  local status=${PIPESTATUS[0]} before=$failed
   count_ctest "build/$preset" "$output" "$preset"
+  # ctest failing with no failed test to show for it (no tests found, a crash) is a failure too.
+  if [[ $status -ne 0 && $failed -eq $before ]]; then
+    failed=$((failed + 1)); failures+=("$preset: ctest exited $status")
+  fi
 }
 
 run_suite debug
