@@ -58,7 +58,7 @@ else()
   set(kalvor_installed_bindir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
 endif()
 install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
+  if(CMAKE_INSTALL_DO_STRIP AND EXISTS \"${CMAKE_OBJCOPY}\")
     foreach(program kalvor2 lis)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${kalvor_installed_bindir}/\${program}\"
                       COMMAND_ERROR_IS_FATAL ANY)
