@@ -35,7 +35,7 @@ class InterruptsIgnored {
 
 }  // namespace
 
-int RunChildInForeground(const char* file, char* const argv[]) {
+int RunChildInForeground(const char* file, char* const argv[], char* const environment[]) {
   posix_spawnattr_t attributes;
   if (const int error = posix_spawnattr_init(&attributes); error != 0) return error;
   // What the caller ignores while the child runs are the child's own, with their defaults.
@@ -50,7 +50,7 @@ int RunChildInForeground(const char* file, char* const argv[]) {
   {
     const InterruptsIgnored ignored;
     pid_t child = 0;
-    error = posix_spawnp(&child, file, nullptr, &attributes, argv, environ);
+    error = posix_spawnp(&child, file, nullptr, &attributes, argv, environment != nullptr ? environment : environ);
     if (error == 0) {
       int status = 0;
       RetryOnEintr([&] { return waitpid(child, &status, 0); });

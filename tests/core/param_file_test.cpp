@@ -20,6 +20,7 @@
 #include "base/run_time_error.hpp"
 #include "platform/posix_file_system.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/unprivileged_child.hpp"
 
 namespace kalvor {
 namespace {
@@ -291,23 +292,26 @@ class FailedSaveTest : public ParamFileTest {
   }
 };
 
+// Permissions bind root in no way, so these saves are made by an unprivileged user.
 TEST_F(FailedSaveTest, AReadOnlyFileIsNotReplaced) {
-  if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only file is writable";
-  WriteFile("PARAM.DAT", kOldFile);
-  fs::permissions(At("PARAM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_FALSE(channel.WriteParams(kNewValues));
-  ExpectNothingChanged({"PARAM.DAT"});
+  test::AsUnprivilegedUser(scratch.Path(), [&] {
+    WriteFile("PARAM.DAT", kOldFile);
+    fs::permissions(At("PARAM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(channel.WriteParams(kNewValues));
+    ExpectNothingChanged({"PARAM.DAT"});
+  });
 }
 
 TEST_F(FailedSaveTest, NothingIsWrittenIntoAReadOnlyDirectory) {
-  if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only directory is writable";
-  for (const bool fileExists : {false, true}) {
-    if (fileExists) WriteFile("PARAM.DAT", kOldFile);
-    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_FALSE(channel.WriteParams(kNewValues)) << "file exists: " << fileExists;
-    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
-    ExpectNothingChanged(fileExists ? std::vector<std::string>{"PARAM.DAT"} : std::vector<std::string>{});
-  }
+  test::AsUnprivilegedUser(scratch.Path(), [&] {
+    for (const bool fileExists : {false, true}) {
+      if (fileExists) WriteFile("PARAM.DAT", kOldFile);
+      fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
+      EXPECT_FALSE(channel.WriteParams(kNewValues)) << "file exists: " << fileExists;
+      fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
+      ExpectNothingChanged(fileExists ? std::vector<std::string>{"PARAM.DAT"} : std::vector<std::string>{});
+    }
+  });
 }
 
 TEST_F(FailedSaveTest, ADirectoryNamedLikeTheFileIsLeftAlone) {
