@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it names the packages and stops.
 set -euo pipefail
 
-packages=(cmake make g++)
+packages=(cmake make g++ libtinfo-dev)
 if [[ "${1:-}" == "test" ]]; then
   packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev dpkg-dev groff-base)
 fi
