@@ -1,5 +1,10 @@
 #include "platform/seal.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -9,16 +14,27 @@
 namespace kalvor {
 namespace {
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+// Slicing by eight: table 0 is the classic byte-at-a-time table of the reflected polynomial;
+// table k gives the CRC of a byte followed by k zero bytes, so that eight bytes are folded in
+// with eight look-ups and no dependency between them.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::size_t n = 0; n < 256; ++n) {
+      const std::uint32_t previous = tables[k - 1][n];
+      tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFF];
+    }
+  }
+  return tables;
 }
-constexpr auto kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrcTables = MakeCrcTables();
 
 std::uint32_t ReadLittleEndian(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -34,6 +50,44 @@ bool EndsInSeal(std::span<const unsigned char> file) {
          std::memcmp(file.data() + file.size() - kSealSize, kSealMagic, sizeof kSealMagic) == 0;
 }
 
+// The whole file mapped into memory for as long as it lives: one pass, no copy.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      size_ = static_cast<std::size_t>(info.st_size);
+      ok_ = true;
+      if (size_ > 0) {
+        void* at = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) {
+          ok_ = false;
+          size_ = 0;
+        } else {
+          data_ = static_cast<const unsigned char*>(at);
+          madvise(at, size_, MADV_SEQUENTIAL);
+        }
+      }
+    }
+    close(fd);
+  }
+  ~MappedFile() {
+    if (data_) munmap(const_cast<unsigned char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  bool Ok() const { return ok_; }
+  std::span<const unsigned char> Bytes() const { return {data_, size_}; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool ok_ = false;
+};
+
 std::vector<unsigned char> ReadAll(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
   ok = static_cast<bool>(in);
@@ -44,7 +98,16 @@ std::vector<unsigned char> ReadAll(const std::string& path, bool& ok) {
 
 std::uint32_t Crc32(std::span<const unsigned char> bytes, std::uint32_t crc) {
   crc = ~crc;
-  for (const unsigned char b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  const unsigned char* p = bytes.data();
+  std::size_t left = bytes.size();
+  const auto& t = kCrcTables;
+  for (; left >= 8; left -= 8, p += 8) {
+    const std::uint32_t low = crc ^ ReadLittleEndian(p);
+    const std::uint32_t high = ReadLittleEndian(p + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; left > 0; --left, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -66,9 +129,8 @@ std::string Sealed(std::span<const unsigned char> file) {
 }
 
 bool FileHasValidSeal(const std::string& path) {
-  bool ok = false;
-  const auto bytes = ReadAll(path, ok);
-  return ok && HasValidSeal(bytes);
+  const MappedFile file(path);
+  return file.Ok() && HasValidSeal(file.Bytes());
 }
 
 bool SealFile(const std::string& path) {
