@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++ libtinfo-dev)
 if [[ "${1:-}" == "test" ]]; then
-  packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev dpkg-dev groff-base)
+  packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev dpkg-dev groff-base ncurses-term)
 fi
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libbenchmark-dev libncurses-dev)

@@ -278,7 +278,7 @@ std::string FrameWriter::Render(const Screen& screen) {
       }
       // A cursor left visible would be seen running across the changes.
       if (cursorVisible_) {
-        out += kHideCursor;
+        if (caps_.HideCursor) out += kHideCursor;
         cursorVisible_ = false;
       }
       const Cell& cell = screen.At(row, column);
