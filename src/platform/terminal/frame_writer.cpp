@@ -109,12 +109,12 @@ void FrameWriter::Invalidate() {
   cursorVisible_ = false;
 }
 
-void FrameWriter::MoveTo(std::string& out, int row, int column) {
-  if (row == cursorRow_ && column == cursorColumn_) return;
+std::string FrameWriter::Motion(int row, int column, bool& rewrite) const {
+  rewrite = false;
+  if (row == cursorRow_ && column == cursorColumn_) return {};
   const int terminalRow = placement_.RowOffset + row;
   const int terminalColumn = placement_.ColumnOffset + column;
   std::string best = CursorPosition(terminalRow, terminalColumn);
-  bool rewrite = false;
   if (row == cursorRow_) {
     if (cursorColumn_ > 0 && column > cursorColumn_) {
       Shorter(best, Csi(column - cursorColumn_, 'C'));
@@ -143,7 +143,12 @@ void FrameWriter::MoveTo(std::string& out, int row, int column) {
   if (cursorRow_ > 0 && row != cursorRow_ && column == cursorColumn_ && caps_.RowAddress) {
     Shorter(best, Csi(terminalRow, 'd'));
   }
-  out += best;
+  return best;
+}
+
+void FrameWriter::MoveTo(std::string& out, int row, int column) {
+  bool rewrite = false;
+  out += Motion(row, column, rewrite);
   if (rewrite) cellsDrawn_ += column - cursorColumn_;
   cursorRow_ = row;
   cursorColumn_ = column;
@@ -162,6 +167,18 @@ void FrameWriter::SelectColours(std::string& out, Attribute colours) {
     out += SgrChange(attribute_, colours, colours_);
     attribute_ = colours;
   }
+}
+
+void FrameWriter::SelectPaper(std::string& out, Attribute colours) {
+  // An erased cell shows only the background in force: a foreground that differs is moot.
+  if (plain_ && IsPlain(Attribute::Of(0, colours.Background()), colours_)) return;
+  if (!plain_ && attribute_ && SamePaper(*attribute_, colours)) return;
+  SelectColours(out, colours);
+}
+
+bool FrameWriter::SamePaper(Attribute a, Attribute b) const {
+  if (colours_ == ColourMode::kMonochrome) return IsPlain(Attribute::Of(0, a.Background()), colours_) == IsPlain(Attribute::Of(0, b.Background()), colours_);
+  return a.Background() == b.Background();
 }
 
 void FrameWriter::WriteCell(std::string& out, int row, int column, const Cell& cell) {
@@ -187,43 +204,66 @@ bool FrameWriter::Erasable(const Cell& cell) const {
   return colours_ != ColourMode::kMonochrome || IsPlain(cell.Colours, colours_);
 }
 
-int FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int column, int last, bool moreInRow) {
+int FrameWriter::EraseRun(std::string& out, const Screen& screen, int row, int column, int last, bool moreInRow) {
   const Cell& cell = screen.At(row, column);
+  const auto erasesLike = [&](int c) {
+    const Cell& other = screen.At(row, c);
+    return Erasable(other) && SamePaper(other.Colours, cell.Colours);
+  };
+  int end = last;  // the run's last blank of the same paper, needed or not
+  while (end < kScreenColumns && erasesLike(end + 1)) ++end;
   const int count = last - column + 1;
-  int end = last;  // the run's last equal cell, needed or not
-  while (end < kScreenColumns && screen.At(row, end + 1) == cell) ++end;
   std::string glyph;
   AppendGlyph(glyph, cell.Character, glyphs_);
   const auto written = static_cast<std::size_t>(count) * glyph.size();
   // Erasing leaves the cursor where it was; a later change in the row then needs a motion
   // it would not have needed.
   const std::size_t motionAfter = moreInRow ? 4 : 0;
-  if (Erasable(cell)) {
-    const bool toLineEnd = end == kScreenColumns && placement_.ColumnOffset + kScreenColumns == columns_;
-    const bool eraseLine = toLineEnd && caps_.EraseLine;
-    const std::string erase = eraseLine ? "\x1b[K" : caps_.EraseCharacters ? Csi(count, 'X') : "";
-    if (!erase.empty() && erase.size() + motionAfter < written) {
-      MoveTo(out, row, column);
-      SelectColours(out, cell.Colours);
-      out += erase;
-      cellsDrawn_ += count;
-      return eraseLine ? end + 1 : last + 1;
+  if (end == kScreenColumns && placement_.ColumnOffset + kScreenColumns == columns_ && caps_.EraseLine &&
+      written > 3) {
+    // To the row's end. It may start further left, over blanks that look the same already,
+    // where the cursor is or is cheaper to reach.
+    int start = column;
+    if (cursorColumn_ > 0 && cursorColumn_ < column) {
+      bool same = true;
+      for (int c = cursorColumn_; c < column && same; ++c) same = erasesLike(c);
+      bool rewriteHere = false, rewriteThere = false;
+      const std::size_t here = Motion(row, column, rewriteHere).size();
+      const std::size_t there = Motion(row, cursorColumn_, rewriteThere).size();
+      if (same && !rewriteThere && there < here) start = cursorColumn_;
     }
+    MoveTo(out, row, start);
+    SelectPaper(out, cell.Colours);
+    out += "\x1b[K";
+    cellsDrawn_ += kScreenColumns - start + 1;
+    return kScreenColumns + 1;
   }
-  if (caps_.Repeat && count > 1) {
-    const std::string repeat = Csi(count - 1, 'b');
-    if (glyph.size() + repeat.size() < written) {
-      MoveTo(out, row, column);
-      SelectColours(out, cell.Colours);
-      out += glyph;
-      out += repeat;
-      cellsDrawn_ += count;
-      cursorRow_ = row;
-      cursorColumn_ = placement_.ColumnOffset + last >= columns_ ? 0 : last + 1;
-      return last + 1;
-    }
-  }
-  return 0;
+  if (!caps_.EraseCharacters) return 0;
+  const std::string erase = Csi(count, 'X');
+  if (erase.size() + motionAfter >= written) return 0;
+  MoveTo(out, row, column);
+  SelectPaper(out, cell.Colours);
+  out += erase;
+  cellsDrawn_ += count;
+  return last + 1;
+}
+
+int FrameWriter::RepeatRun(std::string& out, const Screen& screen, int row, int column, int last) {
+  const Cell& cell = screen.At(row, column);
+  const int count = last - column + 1;
+  if (!caps_.Repeat || count < 2) return 0;
+  std::string glyph;
+  AppendGlyph(glyph, cell.Character, glyphs_);
+  const std::string repeat = Csi(count - 1, 'b');
+  if (glyph.size() + repeat.size() >= static_cast<std::size_t>(count) * glyph.size()) return 0;
+  MoveTo(out, row, column);
+  SelectColours(out, cell.Colours);
+  out += glyph;
+  out += repeat;
+  cellsDrawn_ += count;
+  cursorRow_ = row;
+  cursorColumn_ = placement_.ColumnOffset + last >= columns_ ? 0 : last + 1;
+  return last + 1;
 }
 
 std::string FrameWriter::RenderNotice() {
@@ -282,17 +322,29 @@ std::string FrameWriter::Render(const Screen& screen) {
         cursorVisible_ = false;
       }
       const Cell& cell = screen.At(row, column);
-      int last = column;
-      for (int c = column + 1; c <= kScreenColumns && screen.At(row, c) == cell; ++c) {
-        if (needed(row, c)) last = c;
-      }
-      bool moreInRow = false;
-      for (int c = last + 1; c <= kScreenColumns && !moreInRow; ++c) moreInRow = needed(row, c);
-      if (last > column) {
-        if (const int next = DrawRun(out, screen, row, column, last, moreInRow); next > 0) {
-          column = next;
-          continue;
+      const bool erasable = Erasable(cell);
+      // The run of cells one sequence could draw: blanks that erase alike, or equal cells.
+      const auto lastOfRun = [&](auto alike) {
+        int last = column;
+        for (int c = column + 1; c <= kScreenColumns && alike(screen.At(row, c)); ++c) {
+          if (needed(row, c)) last = c;
         }
+        return last;
+      };
+      int next = 0;
+      if (erasable) {
+        const int last = lastOfRun([&](const Cell& other) { return Erasable(other) && SamePaper(other.Colours, cell.Colours); });
+        bool moreInRow = false;
+        for (int c = last + 1; c <= kScreenColumns && !moreInRow; ++c) moreInRow = needed(row, c);
+        next = EraseRun(out, screen, row, column, last, moreInRow);
+      }
+      if (next == 0) {
+        const int last = lastOfRun([&](const Cell& other) { return other == cell; });
+        if (last > column) next = RepeatRun(out, screen, row, column, last);
+      }
+      if (next > 0) {
+        column = next;
+        continue;
       }
       MoveTo(out, row, column);
       WriteCell(out, row, column, cell);

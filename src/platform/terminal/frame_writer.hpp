@@ -50,15 +50,23 @@ class FrameWriter {
   const PanelPlacement& Placement() const { return placement_; }
 
  private:
+  // The shortest bytes that take the cursor to a panel cell; `rewrite` when they are the
+  // cells in between, written again.
+  std::string Motion(int row, int column, bool& rewrite) const;
   void MoveTo(std::string& out, int row, int column);
   void SelectColours(std::string& out, Attribute colours);
+  // The colours for erasing blanks of `colours`: only the background counts.
+  void SelectPaper(std::string& out, Attribute colours);
+  bool SamePaper(Attribute a, Attribute b) const;
   void WriteCell(std::string& out, int row, int column, const Cell& cell);
   bool Blank(const Cell& cell) const;
   bool Erasable(const Cell& cell) const;
-  // Draws the run of equal cells that starts at `column` and whose last cell that needs
-  // drawing is `last` with one erase or repeat sequence, when that is shorter; the column
-  // after the run, or 0 when it is drawn cell by cell instead.
-  int DrawRun(std::string& out, const Screen& screen, int row, int column, int last, bool moreInRow);
+  // Draw the run that starts at `column` and whose last cell that needs drawing is `last`
+  // with one sequence, when that is shorter: an erase for blanks that erase alike, a repeat
+  // for equal cells. They give the column after what they drew, or 0 when the run is better
+  // drawn cell by cell.
+  int EraseRun(std::string& out, const Screen& screen, int row, int column, int last, bool moreInRow);
+  int RepeatRun(std::string& out, const Screen& screen, int row, int column, int last);
   std::string RenderNotice();
 
   ColourMode colours_;
