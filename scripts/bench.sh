@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks and runs them: the cost of one key end to end, the bytes each
-# frame writes beside ncurses, and the start-up of the whole program to its first frame.
+# frame of a fixed key sequence writes beside ncurses, the start-up of the whole program to its
+# first frame beside a one-screen ncurses program, and resident memory under a flood of keys.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 build/bench/bench/kalvor_key_bench "$@"
+build/bench/bench/kalvor_terminal_bench "$@"
 build/bench/bench/kalvor_startup_bench "$@"

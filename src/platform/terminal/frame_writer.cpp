@@ -60,7 +60,7 @@ std::vector<std::string> SmallTerminalNotice(int rows, int columns) {
       "Finestra troppo piccola:",
       "servono almeno " + std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows) + " caratteri",
       "(ora " + std::to_string(columns) + " x " + std::to_string(rows) + ")",
-      // The keys still act, unseen: the one worth knowing here is the way out.
+      // Every other key is dropped under the notice: the way out is the one worth knowing.
       "Esc per uscire",
   };
   std::vector<std::string> lines;
