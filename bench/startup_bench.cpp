@@ -4,7 +4,6 @@
 // terminal: it answers the device-attributes request as a terminal without the kitty protocol
 // and without synchronized output would.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -104,7 +103,8 @@ class Child {
   long StatusKilobytes(std::string_view field) const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind(std::string(field) + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+      if (line.rfind(std::string(field) + ":", 0) == 0)
+        return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     }
     return -1;
   }
@@ -158,8 +158,18 @@ void StartUp(benchmark::State& state, const char* binary) {
 // kalvor2 to its complete splash, and the ncurses program to its one screen.
 void BM_StartUpToSplash(benchmark::State& state) { StartUp(state, KALVOR_BINARY); }
 void BM_StartUpNcursesOneScreen(benchmark::State& state) { StartUp(state, KALVOR_CURSES_SCREEN); }
-BENCHMARK(BM_StartUpToSplash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartUpNcursesOneScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpToSplash)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpNcursesOneScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true);
 
 // Resident memory before and after 10^6 keys typed ahead as fast as the terminal takes them:
 // for kalvor2 "a" on the first panel (a key without a command), for the ncurses program any

@@ -121,15 +121,24 @@ struct Step {
 constexpr KeyEvent kPlus{'+', 0x0D}, kMinus{'-', 0x0C}, kUp{0, 0x48}, kDown{0, 0x50}, kN{'n', 0x31}, kF{'f', 0x21};
 
 const std::vector<Step> kSequence = {
-    {"+ on the former diameter", kPlus},   {"- back", kMinus},
-    {"Down to item 4", kDown},             {"+ on item 4", kPlus},
-    {"Down to item 5", kDown},             {"- on item 5", kMinus},
-    {"Up", kUp},                           {"Up", kUp},
-    {"N: accuracy line on", kN},           {"+ with the accuracy line", kPlus},
-    {"N: accuracy line off", kN},          {"F: fixed spacing on", kF},
-    {"- with fixed spacing", kMinus},      {"F: fixed spacing off", kF},
-    {"resize 80x25 to 80x26", Resize{26, 80}}, {"+ after it", kPlus},
-    {"resize to 100x30, centred", Resize{30, 100}}, {"- after it", kMinus},
+    {"+ on the former diameter", kPlus},
+    {"- back", kMinus},
+    {"Down to item 4", kDown},
+    {"+ on item 4", kPlus},
+    {"Down to item 5", kDown},
+    {"- on item 5", kMinus},
+    {"Up", kUp},
+    {"Up", kUp},
+    {"N: accuracy line on", kN},
+    {"+ with the accuracy line", kPlus},
+    {"N: accuracy line off", kN},
+    {"F: fixed spacing on", kF},
+    {"- with fixed spacing", kMinus},
+    {"F: fixed spacing off", kF},
+    {"resize 80x25 to 80x26", Resize{26, 80}},
+    {"+ after it", kPlus},
+    {"resize to 100x30, centred", Resize{30, 100}},
+    {"- after it", kMinus},
 };
 
 struct Frame {
@@ -193,7 +202,8 @@ void Report(benchmark::State& state, ColourMode mode) {
     }
     std::printf("| %s | %ld | %ld | %.2f |\n", f.Name.c_str(), f.Ours, f.Peer, ratio);
   }
-  std::printf("| whole sequence | %ld | %ld | %.2f |\n\n", ours, peer, static_cast<double>(ours) / static_cast<double>(peer));
+  std::printf("| whole sequence | %ld | %ld | %.2f |\n\n", ours, peer,
+              static_cast<double>(ours) / static_cast<double>(peer));
   state.counters["full_ours"] = static_cast<double>(frames.front().Ours);
   state.counters["full_ncurses"] = static_cast<double>(frames.front().Peer);
   state.counters["ratio_full"] = static_cast<double>(frames.front().Ours) / static_cast<double>(frames.front().Peer);

@@ -26,7 +26,8 @@ std::optional<Screen> GoldenFirstPanel() {
 std::string SeenAsModel(const TerminalScreen& pane, const Screen& model) {
   std::string report;
   for (int row = 1; row <= kScreenRows; ++row) {
-    if (pane.RowText(row, 1, kScreenColumns) != RowText(model, row)) report += "glyphs of row " + std::to_string(row) + "\n";
+    if (pane.RowText(row, 1, kScreenColumns) != RowText(model, row))
+      report += "glyphs of row " + std::to_string(row) + "\n";
     for (int column = 1; column <= kScreenColumns; ++column) {
       const TerminalCell& cell = pane.At(row, column);
       const Attribute colours = model.At(row, column).Colours;
@@ -61,7 +62,7 @@ TEST(SmallWindow, KeysUnderTheNoticeChangeNothingAndEscStillEnds) {
   tmux.Settled();
   tmux.Resize(80, 25);
   EXPECT_TRUE(ShowsModel(tmux, *golden)) << "the panel as it was before the shrink\n"
-                                          << CompareWithModel(tmux.Capture(), *golden);
+                                         << CompareWithModel(tmux.Capture(), *golden);
   EXPECT_TRUE(std::filesystem::is_empty(tmux.WorkDirectory())) << "M under the notice saved nothing";
 
   tmux.Resize(60, 15);
@@ -79,7 +80,8 @@ TEST(NoColor, ThePanelHasNoColourAndTheSelectionIsInReverseVideo) {
   ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
   ASSERT_TRUE(tmux.WaitForText("Si declina ogni responsabilit")) << tmux.CaptureText();
   tmux.SendKeys({"x"});
-  ASSERT_TRUE(tmux.WaitUntil([](const TerminalScreen& s) { return s.RowText(25).find("H= leggi note") != std::string::npos; }));
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const TerminalScreen& s) { return s.RowText(25).find("H= leggi note") != std::string::npos; }));
   const TerminalScreen screen = tmux.Settled();
   std::string wrong;
   for (int row = 1; row <= kScreenRows; ++row) {

@@ -184,22 +184,38 @@ struct ChangeCase {
 Screen Dots() { return Filled(kPanel, '.'); }
 
 const ChangeCase kChanges[] = {
-    {"the top left corner is CSI H", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(1, 1).Character = 'a'; }, "\x1b[Ha"},
+    {"the top left corner is CSI H", PlainCaps, ColourMode::kAnsi16, [](Screen& s) { s.At(1, 1).Character = 'a'; },
+     "\x1b[Ha"},
     {"a row's first column leaves the column out", PlainCaps, ColourMode::kAnsi16,
      [](Screen& s) { s.At(9, 1).Character = 'a'; }, "\x1b[9Ha"},
     {"along the row: a forward move", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(9, 2).Character = 'a'; s.At(9, 60).Character = 'b'; }, "\x1b[9;2Ha\x1b[57Cb"},
+     [](Screen& s) {
+       s.At(9, 2).Character = 'a';
+       s.At(9, 60).Character = 'b';
+     },
+     "\x1b[9;2Ha\x1b[57Cb"},
     {"two cells on: written again, shorter than any move", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(9, 2).Character = 'a'; s.At(9, 5).Character = 'b'; }, "\x1b[9;2Ha..b"},
-    {"after the last column only the row is known: a column address where there is one", XtermCaps,
-     ColourMode::kAnsi16, [](Screen& s) { s.At(25, 5).Character = 'a'; }, "\x1b[5Ga"},
+     [](Screen& s) {
+       s.At(9, 2).Character = 'a';
+       s.At(9, 5).Character = 'b';
+     },
+     "\x1b[9;2Ha..b"},
+    {"after the last column only the row is known: a column address where there is one", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { s.At(25, 5).Character = 'a'; }, "\x1b[5Ga"},
     {"the same without one", PlainCaps, ColourMode::kAnsi16, [](Screen& s) { s.At(25, 5).Character = 'a'; },
      "\x1b[25;5Ha"},
     {"down in the same column: a line feed", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(9, 40).Character = 'a'; s.At(10, 41).Character = 'b'; }, "\x1b[9;40Ha\nb"},
+     [](Screen& s) {
+       s.At(9, 40).Character = 'a';
+       s.At(10, 41).Character = 'b';
+     },
+     "\x1b[9;40Ha\nb"},
     {"the next row's start: CR LF", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(9, 40).Character = 'a'; s.At(10, 1).Character = 'b'; }, "\x1b[9;40Ha\r\nb"},
+     [](Screen& s) {
+       s.At(9, 40).Character = 'a';
+       s.At(10, 1).Character = 'b';
+     },
+     "\x1b[9;40Ha\r\nb"},
     {"blanks to the row's end: erase line in the colours in force", XtermCaps, ColourMode::kAnsi16,
      [](Screen& s) { WriteAt(s, 9, 40, std::string(41, ' '), kPanel); }, "\x1b[9;40H\x1b[K"},
     {"blanks inside a row: erase characters, then a move past them", XtermCaps, ColourMode::kAnsi16,
@@ -214,11 +230,13 @@ const ChangeCase kChanges[] = {
     {"no rep: every glyph written", TmuxCaps, ColourMode::kAnsi16,
      [](Screen& s) { WriteAt(s, 9, 10, "xxxxxx", kPanel); }, "\x1b[9;10Hxxxxxx"},
     {"NO_COLOR: the selection in reverse video, the panel back in the default", XtermCaps, ColourMode::kMonochrome,
-     [](Screen& s) { WriteAt(s, 9, 10, "300", kSelected); WriteAt(s, 9, 13, "mm", kUnits); },
+     [](Screen& s) {
+       WriteAt(s, 9, 10, "300", kSelected);
+       WriteAt(s, 9, 13, "mm", kUnits);
+     },
      "\x1b[9;10H\x1b[7m300\x1b[27mmm"},
     {"NO_COLOR: a reverse-video blank is written, never erased", XtermCaps, ColourMode::kMonochrome,
-     [](Screen& s) { WriteAt(s, 9, 61, std::string(20, ' '), kSelected); },
-     "\x1b[9;61H\x1b[7m \x1b[19b"},
+     [](Screen& s) { WriteAt(s, 9, 61, std::string(20, ' '), kSelected); }, "\x1b[9;61H\x1b[7m \x1b[19b"},
     {"NO_COLOR without rep: the reverse-video blanks one by one", LinuxCaps, ColourMode::kMonochrome,
      [](Screen& s) { WriteAt(s, 9, 71, std::string(10, ' '), kSelected); }, "\x1b[9;71H\x1b[7m          "},
 };
@@ -349,7 +367,8 @@ TEST_P(AnyRunOfFrames, LeavesTheTerminalShowingTheLast) {
       const int length = 1 + pick(frame % 3 == 0 ? 40 : 6);
       const Attribute attribute = colours[pick(std::size(colours))];
       const std::uint8_t character = pick(3) == 0 ? static_cast<std::uint8_t>(random() % 256) : pick(2) ? ' ' : 0xC4;
-      for (int k = 0; k < length && column + k <= kScreenColumns; ++k) screen.At(row, column + k) = Cell{character, attribute};
+      for (int k = 0; k < length && column + k <= kScreenColumns; ++k)
+        screen.At(row, column + k) = Cell{character, attribute};
     }
     screen.CursorVisible = pick(4) == 0;
     screen.CursorRow = 1 + pick(kScreenRows);

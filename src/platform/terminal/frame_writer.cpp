@@ -177,7 +177,8 @@ void FrameWriter::SelectPaper(std::string& out, Attribute colours) {
 }
 
 bool FrameWriter::SamePaper(Attribute a, Attribute b) const {
-  if (colours_ == ColourMode::kMonochrome) return IsPlain(Attribute::Of(0, a.Background()), colours_) == IsPlain(Attribute::Of(0, b.Background()), colours_);
+  if (colours_ == ColourMode::kMonochrome)
+    return IsPlain(Attribute::Of(0, a.Background()), colours_) == IsPlain(Attribute::Of(0, b.Background()), colours_);
   return a.Background() == b.Background();
 }
 
@@ -219,8 +220,7 @@ int FrameWriter::EraseRun(std::string& out, const Screen& screen, int row, int c
   // Erasing leaves the cursor where it was; a later change in the row then needs a motion
   // it would not have needed.
   const std::size_t motionAfter = moreInRow ? 4 : 0;
-  if (end == kScreenColumns && placement_.ColumnOffset + kScreenColumns == columns_ && caps_.EraseLine &&
-      written > 3) {
+  if (end == kScreenColumns && placement_.ColumnOffset + kScreenColumns == columns_ && caps_.EraseLine && written > 3) {
     // To the row's end. It may start further left, over blanks that look the same already,
     // where the cursor is or is cheaper to reach.
     int start = column;
@@ -333,7 +333,8 @@ std::string FrameWriter::Render(const Screen& screen) {
       };
       int next = 0;
       if (erasable) {
-        const int last = lastOfRun([&](const Cell& other) { return Erasable(other) && SamePaper(other.Colours, cell.Colours); });
+        const int last =
+            lastOfRun([&](const Cell& other) { return Erasable(other) && SamePaper(other.Colours, cell.Colours); });
         bool moreInRow = false;
         for (int c = last + 1; c <= kScreenColumns && !moreInRow; ++c) moreInRow = needed(row, c);
         next = EraseRun(out, screen, row, column, last, moreInRow);

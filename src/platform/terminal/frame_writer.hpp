@@ -80,7 +80,7 @@ class FrameWriter {
   std::optional<Screen> shown_;
   bool noticeShown_ = false;
   std::optional<Attribute> attribute_;
-  bool plain_ = false;  // the terminal's default colours are in force (`attribute_` unknown)
+  bool plain_ = false;               // the terminal's default colours are in force (`attribute_` unknown)
   const Screen* drawing_ = nullptr;  // the frame being drawn, during Render
   int cellsDrawn_ = 0;
   int cursorRow_ = 0;  // panel coordinates; 0 when unknown (a known row may have column 0)

@@ -24,8 +24,8 @@ class TerminalPlatform : public Platform {
   };
 
   // Takes over the terminal on standard input and output, its colours, glyphs and abilities as
-  // TERM's terminfo entry, COLORTERM, NO_COLOR and the locale describe them; nullptr with `error` set when they are not a
-  // terminal (the terminal is then left untouched).
+  // TERM's terminfo entry, COLORTERM, NO_COLOR and the locale describe them; nullptr with
+  // `error` set when they are not a terminal (the terminal is then left untouched).
   static std::unique_ptr<TerminalPlatform> Open(std::string& error);
   // The same with everything given. One terminal at a time: the signal handlers are the
   // process's.
