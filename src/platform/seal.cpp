@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -94,12 +98,74 @@ std::vector<unsigned char> ReadAll(const std::string& path, bool& ok) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+#if defined(__x86_64__)
+// The CRC of whole 16-byte blocks (at least four) by folding with carry-less multiplication,
+// the method of Intel's "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ"
+// (Gopal et al., 2009), with the constants it gives for the reflected CRC-32 polynomial:
+// four lanes of 16 bytes are folded 64 bytes ahead (k1, k2), then into one (k3, k4), reduced
+// to 64 bits (k5) and by Barrett reduction to 32 (the polynomial and its quotient mu).
+// `crc` is the register as the table loop keeps it (inverted).
+#define KALVOR_FOLDING __attribute__((target("pclmul,sse4.1")))
+
+KALVOR_FOLDING inline __m128i Load(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// a times k, the low halves by k's low constant and the high ones by its high, plus `next`.
+KALVOR_FOLDING inline __m128i Fold(__m128i a, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), next);
+}
+
+KALVOR_FOLDING std::uint32_t FoldedCrc(const unsigned char* p, std::size_t length, std::uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i polynomial = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16);
+  __m128i x3 = Load(p + 32);
+  __m128i x4 = Load(p + 48);
+  p += 64;
+  length -= 64;
+  for (; length >= 64; p += 64, length -= 64) {
+    x1 = Fold(x1, k1k2, Load(p));
+    x2 = Fold(x2, k1k2, Load(p + 16));
+    x3 = Fold(x3, k1k2, Load(p + 32));
+    x4 = Fold(x4, k1k2, Load(p + 48));
+  }
+  x1 = Fold(x1, k3k4, x2);
+  x1 = Fold(x1, k3k4, x3);
+  x1 = Fold(x1, k3k4, x4);
+  for (; length >= 16; p += 16, length -= 16) x1 = Fold(x1, k3k4, Load(p));
+
+  // 128 bits to 64.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
+  // Barrett reduction to 32 bits.
+  __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), polynomial, 0x10);
+  q = _mm_clmulepi64_si128(_mm_and_si128(q, low32), polynomial, 0x00);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, q), 1));
+}
+#undef KALVOR_FOLDING
+#endif
+
 }  // namespace
 
 std::uint32_t Crc32(std::span<const unsigned char> bytes, std::uint32_t crc) {
   crc = ~crc;
   const unsigned char* p = bytes.data();
   std::size_t left = bytes.size();
+#if defined(__x86_64__)
+  static const bool kFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (kFolding && left >= 64) {
+    const std::size_t folded = left & ~std::size_t{15};
+    crc = FoldedCrc(p, folded, crc);
+    p += folded;
+    left -= folded;
+  }
+#endif
   const auto& t = kCrcTables;
   for (; left >= 8; left -= 8, p += 8) {
     const std::uint32_t low = crc ^ ReadLittleEndian(p);

@@ -44,10 +44,12 @@ TEST(Crc32Test, KnownValues) {
 }
 
 TEST(Crc32Test, EveryLengthAndAlignmentMatchesTheBitwiseCrc) {
+  // Short pieces take the tables alone; from 64 bytes on, where the processor can, whole
+  // 16-byte blocks are folded and the rest goes through the tables.
   std::string text;
-  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>((i * 151 + 7) & 0xFF));
-  for (std::size_t start = 0; start < 8; ++start) {
-    for (std::size_t length = 0; start + length <= text.size(); length += 13) {
+  for (int i = 0; i < 1200; ++i) text.push_back(static_cast<char>((i * 151 + 7) & 0xFF));
+  for (std::size_t start = 0; start < 16; ++start) {
+    for (std::size_t length = 0; start + length <= text.size(); length += length < 160 ? 1 : 97) {
       const std::string_view piece = std::string_view(text).substr(start, length);
       ASSERT_EQ(Crc32(Bytes(piece)), BitwiseCrc32(piece)) << "from " << start << ", " << length << " bytes";
     }
