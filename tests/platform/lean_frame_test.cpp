@@ -268,6 +268,19 @@ TEST(LeanFrameTest, AFullRepaintSendsNoResetAfterTheClearAndSkipsBlanksTheClearM
   ExpectShows(mono.Terminal, screen, mono.Mode);
 }
 
+TEST(LeanFrameTest, AnEraseToTheRowsEndMayStartWhereTheCursorIsOverBlanksAlreadyShown) {
+  Rig rig(ColourMode::kAnsi16, XtermCaps());
+  Screen screen = Dots();
+  rig.Send(screen);
+  WriteAt(screen, 10, 20, std::string(21, ' '), kPanel);  // columns 20 to 40 blank
+  rig.Send(screen);
+  screen.At(9, 25).Character = 'y';  // the cursor now stands in row 9, column 26
+  EXPECT_EQ(rig.Send(screen), "\x1b[9;25Hy");
+  WriteAt(screen, 10, 41, std::string(40, ' '), kPanel);
+  EXPECT_EQ(rig.Send(screen), "\n\x1b[K") << "down one row, then erase from column 26 over the blanks";
+  ExpectShows(rig.Terminal, screen, rig.Mode);
+}
+
 TEST(LeanFrameTest, ACentredPanelErasesCharactersNeverTheRestOfTheTerminalRow) {
   Rig rig(ColourMode::kAnsi16, XtermCaps(), 31, 101);
   Screen screen = Dots();
