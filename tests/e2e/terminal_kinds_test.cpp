@@ -4,8 +4,6 @@
 // clean screen back.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "support/golden_screen.hpp"
 #include "support/screen_text.hpp"
@@ -13,11 +11,6 @@
 
 namespace kalvor::test {
 namespace {
-
-std::optional<Screen> GoldenFirstPanel() {
-  std::ifstream in(std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt");
-  return ParseGolden(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
 
 // "" when the pane shows `model` as a person sees it: every glyph, the colours of every glyph
 // that is not a blank, and the background of every blank. Blanks that were erased rather than

@@ -100,11 +100,6 @@ struct Rig {
 
 // ---- The first panel in each kind of terminal ----------------------------------------------
 
-std::optional<Screen> GoldenFirstPanel() {
-  std::ifstream in(std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt");
-  return test::ParseGolden(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
-
 // The bytes as a person reads them: ESC as \e, CR and LF as \r and \n, a line break before
 // every cursor position so that each stretch of the panel stands on a line of its own.
 std::string Readable(std::string_view bytes) {
@@ -149,7 +144,7 @@ class FirstPanelStream : public ::testing::TestWithParam<StreamCase> {};
 // Set KALVOR_UPDATE_GOLDEN=1 to write the streams afresh; read each one before committing it.
 TEST_P(FirstPanelStream, IsTheGoldenStreamAndShowsTheModelCellForCell) {
   const StreamCase& c = GetParam();
-  const std::optional<Screen> panel = GoldenFirstPanel();
+  const std::optional<Screen> panel = test::GoldenFirstPanel();
   ASSERT_TRUE(panel.has_value());
   Rig rig(c.Mode, c.Caps());
   const std::string frame = rig.Send(*panel);
