@@ -1,8 +1,9 @@
-// Start-up to the first frame: the whole kalvor2 process, from fork to the splash on a pseudo-
-// terminal, the self-check of the executable included. The bench plays the terminal: it
-// answers the device-attributes request as a terminal without the kitty protocol would.
+// Start-up to the first complete frame, and resident memory under a flood of typed-ahead keys:
+// the whole kalvor2 process on a pseudo-terminal, the self-check of the executable included,
+// side by side with a one-screen ncurses program (curses_screen.cpp). The bench plays the
+// terminal: it answers the device-attributes request as a terminal without the kitty protocol
+// and without synchronized output would.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,80 +14,195 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The splash banner is drawn with full blocks: in UTF-8, E2 96 88.
-constexpr std::string_view kSplashGlyph = "\xE2\x96\x88";
+// Both screens are drawn with full blocks: in UTF-8, E2 96 88.
+constexpr std::string_view kBlockGlyph = "\xE2\x96\x88";
 
-double SecondsToSplash(const char* directory) {
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  const auto start = Clock::now();
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (chdir(directory) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    execl(KALVOR_BINARY, "kalvor2", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  double elapsed = -1;
-  const auto deadline = start + std::chrono::seconds(5);
-  while (elapsed < 0 && Clock::now() < deadline) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-    if (seen.find("\x1b[c") != std::string::npos) {
-      const char reply[] = "\x1b[?62;22c";
-      if (write(master, reply, sizeof reply - 1) < 0) break;
-      seen.replace(seen.find("\x1b[c"), 3, "");
-    }
-    if (seen.find(kSplashGlyph) != std::string::npos) {
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+// A program under test on a pseudo-terminal of 80 x 25, in a scratch directory.
+class Child {
+ public:
+  Child(const char* binary, const char* directory) {
+    winsize size{25, 80, 0, 0};
+    start_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(directory) != 0) _exit(127);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      unsetenv("NO_COLOR");
+      execl(binary, binary, static_cast<char*>(nullptr));
+      _exit(127);
     }
   }
-  kill(child, SIGTERM);
-  // Drain until the child has gone, so that it never blocks on a full pseudo-terminal.
-  for (int status = 0; waitpid(child, &status, WNOHANG) == 0;) {
-    char buffer[4096];
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 10) > 0 && read(master, buffer, sizeof buffer) <= 0) {
-      waitpid(child, &status, 0);
-      break;
+  ~Child() {
+    kill(pid_, SIGTERM);
+    // Drain until the child has gone, so that it never blocks on a full pseudo-terminal.
+    for (int status = 0; waitpid(pid_, &status, WNOHANG) == 0;) {
+      char buffer[4096];
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 10) > 0 && read(master_, buffer, sizeof buffer) <= 0) {
+        waitpid(pid_, &status, 0);
+        break;
+      }
     }
+    close(master_);
   }
-  close(master);
-  return elapsed;
-}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
-void BM_StartUpToSplash(benchmark::State& state) {
-  char pattern[] = "/tmp/kalvor-startup-XXXXXX";
-  const char* directory = mkdtemp(pattern);
+  // Seconds from the fork until the first frame with a block glyph has come whole (nothing
+  // more is pending right after it); negative when it never comes.
+  double SecondsToFirstFrame() {
+    const auto deadline = start_ + std::chrono::seconds(5);
+    bool seen = false;
+    while (Clock::now() < deadline) {
+      pollfd fd{master_, POLLIN, 0};
+      const int ready = poll(&fd, 1, seen ? 0 : 100);
+      if (ready == 0 && seen) return std::chrono::duration<double>(Clock::now() - start_).count();
+      if (ready <= 0) continue;
+      if (!ReadSome()) break;
+      seen = seen || seen_.find(kBlockGlyph) != std::string::npos;
+    }
+    return -1;
+  }
+
+  // Reads until `text` has come (or five seconds have passed).
+  bool WaitFor(std::string_view text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (seen_.find(text) == std::string::npos && Clock::now() < deadline) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 100) > 0 && !ReadSome()) return false;
+    }
+    return seen_.find(text) != std::string::npos;
+  }
+
+  // Types `count` copies of `key` as fast as the terminal takes them, reading what the
+  // program writes meanwhile.
+  void Flood(char key, long count) {
+    std::string chunk(4096, key);
+    long left = count;
+    while (left > 0) {
+      pollfd fd{master_, POLLIN | POLLOUT, 0};
+      if (poll(&fd, 1, 1000) <= 0) return;
+      if (fd.revents & POLLIN) ReadSome();
+      if (fd.revents & POLLOUT) {
+        const ssize_t n = write(master_, chunk.data(), static_cast<std::size_t>(std::min<long>(left, 4096)));
+        if (n > 0) left -= n;
+      }
+    }
+  }
+
+  // A field of /proc/<pid>/status in kB, such as "VmRSS" or "VmHWM".
+  long StatusKilobytes(std::string_view field) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind(std::string(field) + ":", 0) == 0)
+        return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+    return -1;
+  }
+
+  void Type(std::string_view bytes) { [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size()); }
+
+ private:
+  bool ReadSome() {
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen_.append(buffer, static_cast<std::size_t>(n));
+    if (const std::size_t query = seen_.find("\x1b[c"); query != std::string::npos) {
+      Type("\x1b[?62;22c");
+      seen_.erase(query, 3);
+    }
+    // Only the tail is needed to find what is waited for.
+    if (seen_.size() > 65536) seen_.erase(0, seen_.size() - 4096);
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  Clock::time_point start_;
+  std::string seen_;
+};
+
+struct Scratch {
+  Scratch() {
+    char pattern[] = "/tmp/kalvor-startup-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~Scratch() { rmdir(path.c_str()); }
+  std::string path;
+};
+
+void StartUp(benchmark::State& state, const char* binary) {
+  Scratch scratch;
   for (auto _ : state) {
-    const double seconds = SecondsToSplash(directory);
+    Child child(binary, scratch.path.c_str());
+    const double seconds = child.SecondsToFirstFrame();
     if (seconds < 0) {
-      state.SkipWithError("the splash never came");
+      state.SkipWithError("the first frame never came");
       break;
     }
     state.SetIterationTime(seconds);
+    state.counters["peak_rss_kB"] = static_cast<double>(child.StatusKilobytes("VmHWM"));
   }
-  rmdir(directory);
 }
+
+// kalvor2 to its complete splash, and the ncurses program to its one screen.
+void BM_StartUpToSplash(benchmark::State& state) { StartUp(state, KALVOR_BINARY); }
+void BM_StartUpNcursesOneScreen(benchmark::State& state) { StartUp(state, KALVOR_CURSES_SCREEN); }
 BENCHMARK(BM_StartUpToSplash)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(30)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpNcursesOneScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true);
+
+// Resident memory before and after 10^6 keys typed ahead as fast as the terminal takes them:
+// for kalvor2 "a" on the first panel (a key without a command), for the ncurses program any
+// key but "q".
+constexpr long kFloodKeys = 1'000'000;
+
+void Flood(benchmark::State& state, const char* binary, bool endSplash) {
+  Scratch scratch;
+  for (auto _ : state) {
+    Child child(binary, scratch.path.c_str());
+    if (child.SecondsToFirstFrame() < 0) {
+      state.SkipWithError("the first frame never came");
+      break;
+    }
+    if (endSplash) {
+      child.Type("x");
+      if (!child.WaitFor("H= leggi note")) {
+        state.SkipWithError("the first panel never came");
+        break;
+      }
+    }
+    const long before = child.StatusKilobytes("VmRSS");
+    child.Flood('a', kFloodKeys);
+    state.counters["rss_before_kB"] = static_cast<double>(before);
+    state.counters["rss_after_kB"] = static_cast<double>(child.StatusKilobytes("VmRSS"));
+    state.counters["peak_rss_kB"] = static_cast<double>(child.StatusKilobytes("VmHWM"));
+  }
+}
+
+void BM_FloodOfKeys(benchmark::State& state) { Flood(state, KALVOR_BINARY, true); }
+void BM_FloodOfKeysNcurses(benchmark::State& state) { Flood(state, KALVOR_CURSES_SCREEN, false); }
+BENCHMARK(BM_FloodOfKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FloodOfKeysNcurses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks and runs them: the cost of one key end to end, the bytes each
-# frame writes beside ncurses, the start-up of the whole program to its first frame, and the
-# rows per second of a 100,000-row calc sweep.
+# frame of a fixed key sequence writes beside ncurses, the start-up of the whole program to its
+# first frame beside a one-screen ncurses program, resident memory under a flood of keys, and
+# the rows per second of a 100,000-row calc sweep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 build/bench/bench/kalvor_key_bench "$@"
+build/bench/bench/kalvor_terminal_bench "$@"
 build/bench/bench/kalvor_startup_bench "$@"
 build/bench/bench/kalvor_calc_bench "$@"

@@ -6,15 +6,17 @@
 set -euo pipefail
 
 # gzip compresses the manual pages and the documentation; it is essential on Debian, but
-# named so that a stripped-down image does not break the install.
-packages=(cmake make g++ gzip)
+# named so that a stripped-down image does not break the install. libtinfo-dev: the terminal's
+# capabilities come from its terminfo entry.
+packages=(cmake make g++ gzip libtinfo-dev)
 case "${1:-}" in
   test)
-    # googletest; tmux for the end-to-end tests on a terminal; clang with its runtimes
+    # googletest; tmux for the end-to-end tests on a terminal, with ncurses-term for the
+    # terminfo entries the tests name (xterm-direct, xterm-16color); clang with its runtimes
     # (libFuzzer) for the fuzz targets, by the package name that follows the default clang of
     # the release; dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian generator runs;
     # groff-base to check the manual pages.
-    packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-dev dpkg-dev file groff-base)
+    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base)
     ;;
   bench) packages+=(libbenchmark-dev libncurses-dev) ;;
   lintian) packages+=(dpkg-dev file lintian) ;;

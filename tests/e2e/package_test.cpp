@@ -246,6 +246,7 @@ TEST_F(DebianPackage, DescribesItselfForApt) {
   const std::string depends = Field("Depends");
   EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libtinfo6"), std::string::npos) << "the terminal's capabilities: " << depends;
 }
 
 TEST_F(DebianPackage, HoldsTheFilesUnderUsr) {

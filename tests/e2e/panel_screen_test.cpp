@@ -3,21 +3,12 @@
 // in every colour mode the terminal writer has, so the model and the terminal are one.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "support/golden_screen.hpp"
 
 #include "support/tmux_session.hpp"
 
 namespace kalvor::test {
 namespace {
-
-// The first panel of the defaults as the panel's golden file has it.
-std::optional<Screen> GoldenFirstPanel() {
-  std::ifstream in(std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt");
-  return ParseGolden(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
 
 struct ColourModeCase {
   const char* name;

@@ -125,8 +125,8 @@ TEST_F(FrameWriterTest, ShortGapsAreRewrittenLongOnesJumped) {
   Send(screen);
   screen.At(5, 10).Character = 'a';
   screen.At(5, 13).Character = 'b';  // two unchanged cells between: cheaper to write them
-  screen.At(5, 40).Character = 'c';  // far away: a cursor move
-  EXPECT_EQ(Send(screen), "\x1b[5;10Ha..b\x1b[5;40Hc");
+  screen.At(5, 40).Character = 'c';  // far away: a cursor move, forward along the row
+  EXPECT_EQ(Send(screen), "\x1b[5;10Ha..b\x1b[26Cc");
   ExpectShows(screen);
 }
 
@@ -140,7 +140,7 @@ TEST_F(FrameWriterTest, VisibleCursorIsPlacedLastAndHiddenAgain) {
   EXPECT_TRUE(terminal_.CursorVisible);
   // A change while the cursor shows hides it first, so that it is not seen running about.
   screen.At(1, 1).Character = 'z';
-  EXPECT_EQ(Send(screen), "\x1b[?25l\x1b[1;1Hz\x1b[7;80H\x1b[?25h");
+  EXPECT_EQ(Send(screen), "\x1b[?25l\x1b[Hz\x1b[7;80H\x1b[?25h");
   screen.CursorVisible = false;
   EXPECT_EQ(Send(screen), "\x1b[?25l");
   EXPECT_FALSE(terminal_.CursorVisible);
@@ -184,8 +184,8 @@ TEST_F(CentredFrameWriterTest, PanelSitsInTheMiddle) {
   Screen screen = Filled(kPanel);
   WriteAt(screen, 1, 1, "KALVOR", kPanel);
   const std::string bytes = Send(screen);
-  EXPECT_NE(bytes.find("\x1b[4;11H\x1b[0;34;47mKALVOR"), std::string::npos)
-      << "3 rows above, 10 columns left of it";
+  EXPECT_NE(bytes.find("\x1b[4;11H\x1b[34;47mKALVOR"), std::string::npos)
+      << "3 rows above, 10 columns left of it; no reset after the clear";
   ExpectShows(screen);
   EXPECT_EQ(terminal_.At(3, 11).Rendition, "\x1b[0m") << "the surround keeps the terminal's own colours";
   screen.At(25, 80).Character = '!';

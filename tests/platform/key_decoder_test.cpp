@@ -18,6 +18,7 @@ void PrintTo(const DecodedInput& input, std::ostream* os) {
     case DecodedInput::Kind::kModifierPress: *os << "bare press"; break;
     case DecodedInput::Kind::kProtocolFlags: *os << "protocol flags " << input.Value; break;
     case DecodedInput::Kind::kDeviceAttributes: *os << "device attributes " << input.Value; break;
+    case DecodedInput::Kind::kSynchronizedOutput: *os << "synchronized output " << input.Value; break;
   }
 }
 

@@ -1,12 +1,15 @@
 // A small terminal for the frame writer's tests: it understands exactly the sequences the
-// writer may send (cursor position, CR and LF, erase display, SGR, cursor shown or hidden) and
-// UTF-8 text, with autowrap off, and fails the test on any other byte. The colours in force
-// are kept in one complete form ("ESC [ 0 ; foreground ; background [; 5] m"), whatever
-// sequence of changes set them, so a cell's rendition compares with a literal.
+// writer may send (cursor position, row and column moves, CR and LF, erase display, erase
+// characters and erase to the line's end in the background in force, repeat, SGR, cursor
+// shown or hidden, synchronized update marks) and UTF-8 text, with autowrap off, and fails
+// the test on any other byte. The colours in force are kept in one complete form
+// ("ESC [ 0 ; foreground ; background [; 7] [; 5] m"), whatever sequence of changes set them,
+// so a cell's rendition compares with a literal.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,9 @@ class VtGrid {
   struct Cell {
     char32_t Glyph = U' ';
     std::string Rendition = "\x1b[0m";  // the SGR sequence in force when it was written
+    // What a blank shows of it: the background, and ";7" for reverse video. An erased cell
+    // has the background it was erased in and nothing else.
+    std::string Paper;
   };
 
   VtGrid(int rows, int columns)
@@ -32,10 +38,12 @@ class VtGrid {
         i = Escape(bytes, i);
       } else if (byte == '\r') {
         CursorColumn = 1;
+        lastGlyph_.reset();
         ++i;
       } else if (byte == '\n') {
         EXPECT_LT(CursorRow, rows_) << "a line feed on the last row scrolls the terminal";
         if (CursorRow < rows_) ++CursorRow;
+        lastGlyph_.reset();
         ++i;
       } else if (byte < 0x20 || byte == 0x7f) {
         ADD_FAILURE() << "control byte " << int{byte} << " sent to the terminal";
@@ -64,6 +72,7 @@ class VtGrid {
   int CursorRow = 1;
   int CursorColumn = 1;
   int Erasures = 0;
+  int OpenUpdates = 0;  // synchronized updates begun and not yet ended
 
  private:
   std::size_t Escape(std::string_view bytes, std::size_t i) {
@@ -79,14 +88,34 @@ class VtGrid {
     }
     const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
     const char final = bytes[end];
+    // A parameter left out is 1.
+    const auto number = [](std::string_view text) { return text.empty() ? 1 : std::stoi(std::string(text)); };
     if (final == 'H') {
       const std::size_t semicolon = parameters.find(';');
-      CursorRow = std::stoi(std::string(parameters.substr(0, semicolon)));
-      CursorColumn = std::stoi(std::string(parameters.substr(semicolon + 1)));
+      CursorRow = number(parameters.substr(0, semicolon));
+      CursorColumn = semicolon == std::string_view::npos ? 1 : number(parameters.substr(semicolon + 1));
       EXPECT_TRUE(CursorRow >= 1 && CursorRow <= rows_ && CursorColumn >= 1 && CursorColumn <= columns_)
           << "cursor moved outside the terminal to " << CursorRow << ";" << CursorColumn;
+    } else if (final == 'G') {
+      CursorColumn = number(parameters);
+      EXPECT_LE(CursorColumn, columns_) << "column move outside the terminal";
+    } else if (final == 'd') {
+      CursorRow = number(parameters);
+      EXPECT_LE(CursorRow, rows_) << "row move outside the terminal";
+    } else if (final == 'C') {
+      CursorColumn += number(parameters);
+      EXPECT_LE(CursorColumn, columns_) << "forward move outside the terminal";
+    } else if (final == 'X') {
+      const int count = number(parameters);
+      EXPECT_LE(CursorColumn + count - 1, columns_) << "erase past the row's end";
+      for (int c = CursorColumn; c < CursorColumn + count && c <= columns_; ++c) Erase(CursorRow, c);
+    } else if (final == 'K' && parameters.empty()) {
+      for (int c = CursorColumn; c <= columns_; ++c) Erase(CursorRow, c);
+    } else if (final == 'b') {
+      EXPECT_TRUE(lastGlyph_.has_value()) << "repeat without a character before it";
+      for (int k = number(parameters); k > 0 && lastGlyph_; --k) Put(*lastGlyph_);
     } else if (final == 'J' && parameters == "2") {
-      for (Cell& cell : cells_) cell = Cell{U' ', rendition_};
+      for (Cell& cell : cells_) cell = Cell{U' ', rendition_, Paper()};
       ++Erasures;
     } else if (final == 'm') {
       Select(parameters);
@@ -94,10 +123,30 @@ class VtGrid {
       CursorVisible = true;
     } else if (final == 'l' && parameters == "?25") {
       CursorVisible = false;
+    } else if (final == 'h' && parameters == "?2026") {
+      EXPECT_EQ(OpenUpdates, 0) << "an update begun inside another";
+      ++OpenUpdates;
+    } else if (final == 'l' && parameters == "?2026") {
+      EXPECT_EQ(OpenUpdates, 1) << "an update ended that was not begun";
+      --OpenUpdates;
     } else {
       ADD_FAILURE() << "unexpected sequence CSI " << parameters << final;
     }
+    if (final != 'b') lastGlyph_.reset();
     return end + 1;
+  }
+
+  std::string Paper() const { return background_ + (reverse_ ? ";7" : ""); }
+
+  void Erase(int row, int column) {
+    const std::string paper = background_;
+    cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)] = Cell{U' ', "\x1b[0" + paper + "m", paper};
+  }
+
+  void Put(char32_t glyph) {
+    cells_[static_cast<std::size_t>((CursorRow - 1) * columns_ + CursorColumn - 1)] = Cell{glyph, rendition_, Paper()};
+    // Autowrap is off: the last column takes every further character.
+    if (CursorColumn < columns_) ++CursorColumn;
   }
 
   // SGR: a reset, colours in the 16, 256 or 24-bit forms, blink on and off.
@@ -113,7 +162,7 @@ class VtGrid {
       const int code = p[k].empty() ? 0 : std::stoi(p[k]);
       if (code == 0) {
         foreground_ = background_ = "";
-        blink_ = false;
+        blink_ = reverse_ = false;
       } else if ((code == 38 || code == 48) && k + 1 < p.size()) {
         const std::size_t count = p[k + 1] == "5" ? 2 : 4;
         std::string part;
@@ -126,20 +175,21 @@ class VtGrid {
         background_ = ";" + p[k];
       } else if (code == 5 || code == 25) {
         blink_ = code == 5;
+      } else if (code == 7 || code == 27) {
+        reverse_ = code == 7;
       } else {
         ADD_FAILURE() << "unexpected SGR parameter " << code;
       }
     }
-    rendition_ = "\x1b[0" + foreground_ + background_ + (blink_ ? ";5" : "") + "m";
+    rendition_ = "\x1b[0" + foreground_ + background_ + (reverse_ ? ";7" : "") + (blink_ ? ";5" : "") + "m";
   }
 
   std::size_t Text(std::string_view bytes, std::size_t i) {
     const Utf8Char c = DecodeUtf8(bytes.substr(i));
     if (c.Type != Utf8Char::Kind::kCharacter) ADD_FAILURE() << "bytes that are no UTF-8";
     const char32_t glyph = c.Type == Utf8Char::Kind::kCharacter ? c.CodePoint : U'\uFFFD';
-    cells_[static_cast<std::size_t>((CursorRow - 1) * columns_ + CursorColumn - 1)] = Cell{glyph, rendition_};
-    // Autowrap is off: the last column takes every further character.
-    if (CursorColumn < columns_) ++CursorColumn;
+    Put(glyph);
+    lastGlyph_ = glyph;
     return i + c.Length;
   }
 
@@ -149,6 +199,8 @@ class VtGrid {
   std::string rendition_ = "\x1b[0m";
   std::string foreground_, background_;
   bool blink_ = false;
+  bool reverse_ = false;
+  std::optional<char32_t> lastGlyph_;  // the character a repeat repeats
 };
 
 }  // namespace kalvor::test

@@ -268,4 +268,12 @@ std::string DescribeDifferences(const Screen& expected, const Screen& actual) {
                                        << differences;
 }
 
+std::optional<Screen> ReadGolden(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return ParseGolden(contents.str());
+}
+
 }  // namespace kalvor::test

@@ -29,4 +29,14 @@ std::string DescribeDifferences(const Screen& expected, const Screen& actual);
 
 ::testing::AssertionResult MatchesGolden(const Screen& actual, const std::filesystem::path& file);
 
+// The screen a golden file holds; nothing when it is missing or damaged.
+std::optional<Screen> ReadGolden(const std::filesystem::path& file);
+
+#ifdef KALVOR_SOURCE_DIR  // defined for every test program
+// The first panel of the default design, as the panel's golden file "defaults.txt" has it.
+inline std::optional<Screen> GoldenFirstPanel() {
+  return ReadGolden(std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt");
+}
+#endif
+
 }  // namespace kalvor::test

@@ -276,6 +276,7 @@ TerminalScreen ParseCapture(std::string_view capture, int rows, int columns) {
         cell.Foreground = pen.Reverse ? pen.Background : pen.Foreground;
         cell.Background = pen.Reverse ? pen.Foreground : pen.Background;
         cell.Bold = pen.Bold;
+        cell.Reverse = pen.Reverse;
         cell.Written = true;
       }
       ++column;

@@ -49,6 +49,7 @@ struct TerminalCell {
   // False for a cell that tmux reports nothing for: a blank after the last cell of its row
   // that was ever written since the row was cleared. Its colours are then unknown.
   bool Written = false;
+  bool Reverse = false;  // drawn in reverse video (already applied to the colours above)
   friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 

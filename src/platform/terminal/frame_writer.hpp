@@ -9,6 +9,7 @@
 #include "base/screen.hpp"
 #include "platform/terminal/glyphs.hpp"
 #include "platform/terminal/palette.hpp"
+#include "platform/terminal/terminal_caps.hpp"
 
 namespace kalvor {
 
@@ -27,11 +28,16 @@ std::vector<std::string> SmallTerminalNotice(int rows, int columns);
 
 class FrameWriter {
  public:
-  FrameWriter(ColourMode colours, GlyphMode glyphs) : colours_(colours), glyphs_(glyphs) {}
+  FrameWriter(ColourMode colours, GlyphMode glyphs, TerminalCaps caps = {})
+      : colours_(colours), glyphs_(glyphs), caps_(caps) {}
 
-  // The terminal's size; a change repaints everything, since terminals rearrange or lose
-  // their content when resized.
+  // The terminal's size. A change that moves the panel (or brings or ends the notice)
+  // repaints everything; one that leaves the panel where it was sends nothing.
   void Resize(int rows, int columns);
+
+  // The terminal said it has synchronized output: frames of more than a few cells are sent
+  // between its begin and end marks, so that none is ever seen half drawn.
+  void UseSynchronizedOutput(bool on) { caps_.SynchronizedOutput = on; }
 
   // What the terminal shows is unknown (it was handed to another program, or re-entered):
   // the next frame is drawn in full, from a cleared screen with the cursor hidden.
@@ -44,12 +50,28 @@ class FrameWriter {
   const PanelPlacement& Placement() const { return placement_; }
 
  private:
+  // The shortest bytes that take the cursor to a panel cell; `rewrite` when they are the
+  // cells in between, written again.
+  std::string Motion(int row, int column, bool& rewrite) const;
   void MoveTo(std::string& out, int row, int column);
+  void SelectColours(std::string& out, Attribute colours);
+  // The colours for erasing blanks of `colours`: only the background counts.
+  void SelectPaper(std::string& out, Attribute colours);
+  bool SamePaper(Attribute a, Attribute b) const;
   void WriteCell(std::string& out, int row, int column, const Cell& cell);
+  bool Blank(const Cell& cell) const;
+  bool Erasable(const Cell& cell) const;
+  // Draw the run that starts at `column` and whose last cell that needs drawing is `last`
+  // with one sequence, when that is shorter: an erase for blanks that erase alike, a repeat
+  // for equal cells. They give the column after what they drew, or 0 when the run is better
+  // drawn cell by cell.
+  int EraseRun(std::string& out, const Screen& screen, int row, int column, int last, bool moreInRow);
+  int RepeatRun(std::string& out, const Screen& screen, int row, int column, int last);
   std::string RenderNotice();
 
   ColourMode colours_;
   GlyphMode glyphs_;
+  TerminalCaps caps_;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   PanelPlacement placement_;
@@ -58,6 +80,9 @@ class FrameWriter {
   std::optional<Screen> shown_;
   bool noticeShown_ = false;
   std::optional<Attribute> attribute_;
+  bool plain_ = false;               // the terminal's default colours are in force (`attribute_` unknown)
+  const Screen* drawing_ = nullptr;  // the frame being drawn, during Render
+  int cellsDrawn_ = 0;
   int cursorRow_ = 0;  // panel coordinates; 0 when unknown (a known row may have column 0)
   int cursorColumn_ = 0;
   bool cursorVisible_ = false;

@@ -464,6 +464,14 @@ std::optional<DecodedInput> PcWith(std::optional<PcKey> key, std::optional<Modif
 
 // One complete CSI sequence: `params` between "ESC [" and the final byte.
 std::optional<DecodedInput> CsiInput(std::string_view params, char final, int extraMods) {
+  if (final == 'y' && params.size() > 1 && params[0] == '?' && params.back() == '$') {
+    // A mode report; the one mode asked about is synchronized output.
+    const Parameters report = ParseParameters(params.substr(0, params.size() - 1));
+    if (report.Valid && report.Get(0) == 2026) {
+      return Reply(Kind::kSynchronizedOutput, static_cast<int>(std::max<std::int64_t>(report.Get(1), 0)));
+    }
+    return std::nullopt;
+  }
   const Parameters p = ParseParameters(params);
   if (!p.Valid) return std::nullopt;
   if (p.Private == '?') {

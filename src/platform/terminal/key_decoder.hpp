@@ -25,6 +25,8 @@ struct DecodedInput {
     kDeviceAttributes,  // reply to the primary device-attributes request (CSI ? ... c):
                         // `Value` is its first parameter, the terminal's class (1 VT100,
                         // 6 Linux console, 62 to 65 VT220 to VT525 and their emulators)
+    kSynchronizedOutput,  // reply to the mode request for synchronized output (CSI ? 2026 ;
+                          // state $ y): `Value` is the state, 1 or 2 where the terminal has it
   };
   Kind Type = Kind::kKey;
   KeyEvent Key;

@@ -39,6 +39,7 @@ std::string_view KeyboardProtocol::OnInput(const DecodedInput& input) {
       return Apply(Mode::kModifyOtherKeys);
     case DecodedInput::Kind::kKey:
     case DecodedInput::Kind::kModifierPress:
+    case DecodedInput::Kind::kSynchronizedOutput:
       break;
   }
   return {};

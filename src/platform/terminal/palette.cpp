@@ -38,6 +38,8 @@ void AppendColour(std::string& out, int pcColour, bool background, ColourMode mo
       out += std::to_string(kNearest[static_cast<std::size_t>(pcColour & 0x0F)]);
       return;
     }
+    case ColourMode::kMonochrome:
+      return;
     case ColourMode::kAnsi16: {
       const int base = pcColour >= 8 ? (background ? 100 : 90) : (background ? 40 : 30);
       out += ';';
@@ -74,8 +76,26 @@ int NearestIndexed256(Rgb colour) {
   return best;
 }
 
+namespace {
+
+// In monochrome the background decides: the panel's own grey and black are the terminal's
+// default colours, any other background stands out in reverse video.
+bool Reversed(Attribute attribute) { return attribute.Background() != 0 && attribute.Background() != 7; }
+
+}  // namespace
+
+bool IsPlain(Attribute attribute, ColourMode mode) {
+  return mode == ColourMode::kMonochrome && !Reversed(attribute) && !attribute.Blink();
+}
+
 std::string SgrFor(Attribute attribute, ColourMode mode) {
   std::string out = "\x1b[0";
+  if (mode == ColourMode::kMonochrome) {
+    if (Reversed(attribute)) out += ";7";
+    if (attribute.Blink()) out += ";5";
+    out += 'm';
+    return out;
+  }
   AppendColour(out, attribute.Foreground(), false, mode);
   AppendColour(out, attribute.Background(), true, mode);
   if (attribute.Blink()) out += ";5";
@@ -86,6 +106,7 @@ std::string SgrFor(Attribute attribute, ColourMode mode) {
 std::string SgrChange(std::optional<Attribute> from, Attribute to, ColourMode mode) {
   if (!from) return SgrFor(to, mode);
   std::string parameters;  // each part with a leading ";"
+  if (mode == ColourMode::kMonochrome && Reversed(*from) != Reversed(to)) parameters += Reversed(to) ? ";7" : ";27";
   if (from->Foreground() != to.Foreground()) AppendColour(parameters, to.Foreground(), false, mode);
   if (from->Background() != to.Background()) AppendColour(parameters, to.Background(), true, mode);
   if (from->Blink() != to.Blink()) parameters += to.Blink() ? ";5" : ";25";

@@ -1,6 +1,7 @@
 // The sixteen PC text colours as the terminal can show them: the VGA palette in 24-bit colour,
 // its nearest match among the xterm 256 colours, or the sixteen ANSI colours, whichever the
-// terminal says it has; and the SGR sequence that selects a cell's attribute.
+// terminal says it has, or no colour at all; and the SGR sequence that selects a cell's
+// attribute.
 #pragma once
 
 #include <array>
@@ -12,7 +13,10 @@
 
 namespace kalvor {
 
-enum class ColourMode { kAnsi16, kIndexed256, kTrueColour };
+// kMonochrome is for NO_COLOR and for terminals with fewer than eight colours: cells on the
+// panel's light-grey or black background keep the terminal's default colours, every other
+// background (the selection, the help bars, the title) is shown in reverse video.
+enum class ColourMode { kAnsi16, kIndexed256, kTrueColour, kMonochrome };
 
 struct Rgb {
   std::uint8_t Red = 0, Green = 0, Blue = 0;
@@ -40,6 +44,10 @@ int NearestIndexed256(Rgb colour);
 // The complete SGR sequence for `attribute`: it resets first, so it never depends on what
 // the terminal had before.
 std::string SgrFor(Attribute attribute, ColourMode mode);
+
+// True when `attribute` is drawn in the terminal's default colours and nothing else, as a
+// cleared screen is.
+bool IsPlain(Attribute attribute, ColourMode mode);
 
 // The shortest SGR sequence that turns the attribute in force, `from`, into `to`: only the
 // parts that differ. Empty when they are equal; the complete sequence when `from` is unknown.

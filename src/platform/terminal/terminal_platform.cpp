@@ -35,6 +35,16 @@ using SteadyClock = std::chrono::steady_clock;
 // that the answer does not land in the shell.
 constexpr auto kNegotiationGrace = std::chrono::milliseconds(300);
 
+// Keys waiting to be handled: input is read only while fewer than this many wait, and no more
+// than the room left, so that a flood of typed-ahead keys stays in the kernel, whose flow
+// control holds it back, rather than in the program's memory.
+constexpr std::size_t kKeysWaitingBound = 256;
+
+// Asks whether the terminal has synchronized output (a mode request for private mode 2026);
+// sent before the keyboard query, whose device-attributes request every terminal answers
+// last.
+constexpr std::string_view kSynchronizedOutputQuery = "\x1b[?2026$p";
+
 // How often a program continued in the background looks whether it is back in front.
 constexpr auto kSuspendedLookAgain = std::chrono::milliseconds(250);
 
@@ -53,7 +63,8 @@ class TerminalSession final : public TerminalPlatform {
  public:
   TerminalSession(const Options& options, const termios& original)
       : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(sys::RawModeOf(original)),
-        writer_(options.Colours, options.Glyphs) {}
+        writer_(options.Colours, options.Glyphs, options.Caps), take_(TakeScreenSequence(options.Caps)),
+        giveBack_(GiveScreenBackSequence(options.Caps)) {}
   ~TerminalSession() override { Restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -98,6 +109,13 @@ class TerminalSession final : public TerminalPlatform {
   termios original_;
   termios raw_;
   FrameWriter writer_;
+  const std::string take_;      // the screen taken over, as this terminal can
+  const std::string giveBack_;  // and given back
+
+  // The screen taken over, then `keyboard` (keyboard modes live on the alternate screen).
+  std::string TakeScreenWith(std::string_view keyboard) const { return take_ + std::string(keyboard); }
+  // `keyboard` withdrawn first, then the screen given back.
+  std::string GiveScreenBackWith(std::string_view keyboard) const { return std::string(keyboard) + giveBack_; }
   KeyDecoder decoder_;
   KeyboardProtocol protocol_;
   std::deque<KeyEvent> keys_;
@@ -110,9 +128,7 @@ class TerminalSession final : public TerminalPlatform {
 };
 
 bool TerminalSession::Start(std::string& error) {
-  const std::string take = TakeScreenWith({});
-  const std::string giveBack = GiveScreenBackWith({});
-  const terminal_signals::Plan plan{in_, out_, original_, raw_, take, giveBack};
+  const terminal_signals::Plan plan{in_, out_, original_, raw_, take_, giveBack_};
   if (!terminal_signals::Install(plan)) {
     error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
     terminal_signals::Uninstall();
@@ -126,8 +142,10 @@ bool TerminalSession::Start(std::string& error) {
     return false;
   }
   taken_ = true;
-  // The keyboard query goes to the alternate screen, where the keyboard modes live.
-  WriteAll(TakeScreenWith(protocol_.EnterSequence()));
+  // The keyboard modes live on the alternate screen, so they go after it.
+  std::string start(kSynchronizedOutputQuery);
+  start += protocol_.EnterSequence();
+  WriteAll(TakeScreenWith(start));
   UpdateSignalSequences();
   CheckSize();
   return true;
@@ -176,7 +194,13 @@ bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> t
 }
 
 void TerminalSession::DiscardTypeAhead() {
-  PumpReadyInput();
+  // Bounded, so that a flood of input cannot keep the program here.
+  for (int round = 0; round < 64; ++round) {
+    keys_.clear();
+    int pending = 0;
+    if (ioctl(in_, FIONREAD, &pending) != 0 || pending <= 0) break;
+    PumpReadyInput();
+  }
   keys_.clear();
 }
 
@@ -254,16 +278,26 @@ TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::t
 }
 
 void TerminalSession::PumpReadyInput() {
-  const auto now = SteadyClock::now();
-  // Bounded, so that a flood of input cannot keep the program here.
-  for (int round = 0; round < 64; ++round) {
-    if (!PollOnce(now).Bytes) break;
+  // What has already arrived, without a wait: asking the kernel how much is pending costs
+  // no poll, so a key costs one poll, the one that waits for it.
+  if (keys_.size() >= kKeysWaitingBound) return;
+  int pending = 0;
+  if (ioctl(in_, FIONREAD, &pending) == 0 && pending > 0) {
+    if (!ReadInput()) TerminalGone();
+  } else {
+    // The rest of a sequence cut short may be waiting in the kernel still; only once nothing
+    // is left there has the time-out its say.
+    decoder_.AdvanceTo(SteadyClock::now());
   }
+  Arrivals ignored;
+  Collect(ignored);
 }
 
 bool TerminalSession::ReadInput() {
   char buffer[4096];
-  const ssize_t n = read(in_, buffer, sizeof buffer);
+  // Every key takes at least one byte, so the keys waiting stay within the bound.
+  const std::size_t room = kKeysWaitingBound - std::min(keys_.size(), kKeysWaitingBound - 1);
+  const ssize_t n = read(in_, buffer, std::min(sizeof buffer, room));
   if (n > 0) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyClock::now());
     return true;
@@ -277,11 +311,17 @@ void TerminalSession::Collect(Arrivals& arrivals) {
   while (decoder_.Next(input)) {
     switch (input.Type) {
       case DecodedInput::Kind::kKey:
+        // Under the small-window notice no key acts unseen: all but Esc, which still ends
+        // the program, are dropped, and none of them ends a pause.
+        if (!writer_.Placement().Fits && input.Key.ScanCode != scan::kEsc) break;
         keys_.push_back(input.Key);
         arrivals.Press = true;
         break;
       case DecodedInput::Kind::kModifierPress:
-        arrivals.Press = true;
+        if (writer_.Placement().Fits) arrivals.Press = true;
+        break;
+      case DecodedInput::Kind::kSynchronizedOutput:
+        writer_.UseSynchronizedOutput(input.Value == 1 || input.Value == 2);
         break;
       case DecodedInput::Kind::kProtocolFlags:
       case DecodedInput::Kind::kDeviceAttributes:
@@ -357,7 +397,10 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(std::string& error) {
     return nullptr;
   }
   Options options;
-  options.Colours = ColourModeFor(term, std::getenv("COLORTERM"));
+  const TerminalDescription terminal =
+      DescribeTerminal(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), STDOUT_FILENO);
+  options.Colours = terminal.Colours;
+  options.Caps = terminal.Caps;
   options.Glyphs = GlyphModeOfEnvironment();
   return Open(options, error);
 }

@@ -9,6 +9,7 @@
 #include "platform/posix_file_system.hpp"
 #include "platform/terminal/glyphs.hpp"
 #include "platform/terminal/palette.hpp"
+#include "platform/terminal/terminal_caps.hpp"
 
 namespace kalvor {
 
@@ -20,11 +21,12 @@ class TerminalPlatform : public Platform {
     int OutputFd = 1;
     ColourMode Colours = ColourMode::kAnsi16;
     GlyphMode Glyphs = GlyphMode::kAscii;
+    TerminalCaps Caps;
   };
 
-  // Takes over the terminal on standard input and output, its colours and glyphs as TERM,
-  // COLORTERM and the locale describe them; nullptr with `error` set when they are not a
-  // terminal (the terminal is then left untouched).
+  // Takes over the terminal on standard input and output, its colours, glyphs and abilities as
+  // TERM's terminfo entry, COLORTERM, NO_COLOR and the locale describe them; nullptr with
+  // `error` set when they are not a terminal (the terminal is then left untouched).
   static std::unique_ptr<TerminalPlatform> Open(std::string& error);
   // The same with everything given. One terminal at a time: the signal handlers are the
   // process's.
