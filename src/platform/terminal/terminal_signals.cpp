@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/unfinished_save.hpp"
+
 namespace kalvor::terminal_signals {
 namespace {
 
@@ -119,6 +121,7 @@ bool SetHandler(int signal, void (*handler)(int), int extraFlags) {
 void OnEndingSignal(int signal) {
   // A terminal that no longer reads would hold the write below for ever.
   alarm(2);
+  unfinished_save::UndoFromSignalHandler();
   GiveBackFromHandler();
   SetDisposition(signal, SIG_DFL);
   Unblock(signal);
@@ -203,6 +206,8 @@ bool Install(const Plan& plan) {
   ok = Handle(slot++, SIGTSTP, OnStop, 0) && ok;
   ok = Handle(slot++, SIGCONT, OnContinue, 0) && ok;
   ok = Handle(slot++, SIGWINCH, OnResize, 0) && ok;
+  // Past a file-size limit a write fails with EFBIG, which a save reports, instead of ending the program.
+  SetDisposition(SIGXFSZ, SIG_IGN);
   return ok;
 }
 
