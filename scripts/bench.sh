@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks and runs them: the cost of one key end to end, the bytes each
 # frame writes beside ncurses, the start-up of the whole program to its first frame, and the
-# rows per second of a 100,000-row calc sweep.
+# rows per second of a 100,000-row calc sweep, and the time and memory of the start-up read
+# of hostile PARAM.DAT files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -10,3 +11,4 @@ cmake --build --preset bench -j "$(nproc)" >/dev/null
 build/bench/bench/kalvor_key_bench "$@"
 build/bench/bench/kalvor_startup_bench "$@"
 build/bench/bench/kalvor_calc_bench "$@"
+build/bench/bench/kalvor_load_bench "$@"

@@ -157,6 +157,12 @@ std::vector<LoadCase> LoadCases() {
       {"six numbers: the first five", "250 40 100 5 60 70\r\n", SavedParams{{250, 40, 100, 5, 60}}, {}},
       {"no line end after the fifth field", " 250 \r\n 40 \r\n 100 \r\n 5 \r\n 60", SavedParams{{250, 40, 100, 5, 60}},
        {}},
+      {"fields past the first 64 KiB are never read", std::string(64 << 10, ' ') + "250,40,100,5,60\r\n", fails,
+       failure::kInputPastEndOfFile},
+      {"a field that runs past the first 64 KiB ends there, as at the end of the file",
+       "250,40,100,5," + std::string((64 << 10) - 13 - 2, ' ') + "6000\r\n", SavedParams{{250, 40, 100, 5, 60}}, {}},
+      {"fields that end just within the first 64 KiB are read whole",
+       std::string((64 << 10) - 15, ' ') + "250,40,100,5,60", SavedParams{{250, 40, 100, 5, 60}}, {}},
   };
 }
 
@@ -258,6 +264,8 @@ TEST_F(ParamFileTest, OnlyARegularFileIsRead) {
       {"a dangling link", [](const fs::path& d) { fs::create_symlink("nowhere", d / "PARAM.DAT"); }, false},
       {"a link to a regular file is followed", [](const fs::path& d) { fs::create_symlink("real.dat", d / "PARAM.DAT"); },
        true},
+      {"a link to a file that calls itself regular but reads on for ever: only its start is read",
+       [](const fs::path& d) { fs::create_symlink("/proc/self/pagemap", d / "PARAM.DAT"); }, false},
   };
   for (const Case& c : kCases) {
     c.make(scratch.Path());
