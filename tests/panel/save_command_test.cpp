@@ -44,7 +44,7 @@ class FrameRecorder final : public Platform {
     return script_.RunCommand(commandLine, screen);
   }
   FileSystem& Files() override { return script_.Files(); }
-  bool VerifyExecutable() override { return script_.VerifyExecutable(); }
+  ExecutableCheck VerifyExecutable() override { return script_.VerifyExecutable(); }
 
   std::vector<Screen> Frames;
 

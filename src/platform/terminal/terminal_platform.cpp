@@ -68,7 +68,7 @@ class TerminalSession final : public TerminalPlatform {
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
-  bool VerifyExecutable() override { return RunningExecutableIsSealed(); }
+  ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
   void Restore() override;
 
  private:
