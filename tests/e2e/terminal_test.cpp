@@ -154,6 +154,9 @@ TEST(Terminal, AlteredExecutableIsReportedAndEndsWithStatus255) {
 // Without /proc the self-check reads the executable by the path it was started with.
 TEST(Terminal, WithoutProcTheSelfCheckReadsThePathTheProgramWasStartedBy) {
   KALVOR_REQUIRE_TMUX();
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer's own start-up needs /proc";
+#endif
   if (RunChild({"unshare", "-m", "sh", "-c", "umount -l /proc"}).ExitStatus != 0) {
     GTEST_SKIP() << "no mount namespace of our own here to hide /proc in";
   }

@@ -59,6 +59,8 @@ TEST_P(InterruptedSaveTest, LeavesTheOldFileWholeAndNoTemporaryFile) {
     terminal_signals::Plan plan;
     plan.InputFd = nowhere;
     plan.OutputFd = nowhere;
+    plan.Take = "";
+    plan.GiveBack = "";
     if (!terminal_signals::Install(plan)) ::_exit(2);
     PosixFileSystem files(scratch.Path().string());
     SaveCalls calls = SaveCalls::System();
