@@ -1,46 +1,99 @@
-# Installing and packaging: kalvor2 and lis under bin, the manual page, the notes where lis
-# finds them, the documentation; and a Debian package of all that through CPack.
+# Installing and packaging: kalvor2 and lis under bin, their manual pages, the notes where lis
+# finds them, the documentation with the licence and the changelog as Debian lays them out;
+# and a Debian package of all that through CPack.
 include(GNUInstallDirs)
 
-# The manual page goes in compressed, as Debian wants it; gzip -n keeps the package
-# reproducible.
-find_program(KALVOR_GZIP gzip)
-set(kalvor_man_source ${PROJECT_SOURCE_DIR}/docs/kalvor2.1)
-if(KALVOR_GZIP)
-  set(kalvor_man_page ${PROJECT_BINARY_DIR}/docs/kalvor2.1.gz)
-  add_custom_command(OUTPUT ${kalvor_man_page}
+# Debian wants the manual pages, the changelog and any longer documentation compressed with
+# gzip -9n (-n keeps the package reproducible). Each file is compressed into docs/ of the
+# build tree; kalvor_compressed_<name> names the result.
+find_program(KALVOR_GZIP gzip REQUIRED)
+set(kalvor_compressed "")
+function(kalvor_compress source name)
+  set(output ${PROJECT_BINARY_DIR}/docs/${name}.gz)
+  add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
-    COMMAND ${CMAKE_COMMAND} -E copy ${kalvor_man_source} ${PROJECT_BINARY_DIR}/docs/kalvor2.1
-    COMMAND ${KALVOR_GZIP} -9nf ${PROJECT_BINARY_DIR}/docs/kalvor2.1
-    DEPENDS ${kalvor_man_source}
-    COMMENT "Compressing the manual page")
-else()
-  set(kalvor_man_page ${kalvor_man_source})
-endif()
-add_custom_target(kalvor2-man ALL DEPENDS ${kalvor_man_page})
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/docs/${name}
+    COMMAND ${KALVOR_GZIP} -9nf ${PROJECT_BINARY_DIR}/docs/${name}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+  set(kalvor_compressed_${name} ${output} PARENT_SCOPE)
+  set(kalvor_compressed ${kalvor_compressed} ${output} PARENT_SCOPE)
+endfunction()
+kalvor_compress(${PROJECT_SOURCE_DIR}/docs/kalvor2.1 kalvor2.1)
+kalvor_compress(${PROJECT_SOURCE_DIR}/docs/lis.1 lis.1)
+kalvor_compress(${PROJECT_SOURCE_DIR}/docs/changelog changelog)
+kalvor_compress(${PROJECT_SOURCE_DIR}/README.md README.md)
+add_custom_target(kalvor2-man ALL DEPENDS ${kalvor_compressed})
+
+# The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE kalvor_license)
+string(FIND "${kalvor_license}" "Permission is hereby granted" kalvor_grant)
+string(SUBSTRING "${kalvor_license}" ${kalvor_grant} -1 kalvor_license)
+string(STRIP "${kalvor_license}" kalvor_license)
+string(REPLACE "\n\n" "\n.\n" kalvor_license "${kalvor_license}")
+string(REPLACE "\n" "\n " kalvor_license "${kalvor_license}")
+file(WRITE ${PROJECT_BINARY_DIR}/docs/copyright.new
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kalvor2
+Upstream-Contact: KALVOR-2 maintainers <kalvor2@example.org>
+
+Files: *
+Copyright: 2026 the KALVOR-2 authors
+License: Expat
+ ${kalvor_license}
+")
+file(COPY_FILE ${PROJECT_BINARY_DIR}/docs/copyright.new ${PROJECT_BINARY_DIR}/docs/copyright ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 install(TARGETS kalvor2 lis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Stripping (cmake --install --strip, CPack) rewrites the executable and drops the seal that
-# its self-check wants, so the installed copy is sealed again after it. This rule must stay
-# after install(TARGETS kalvor2): install rules run in the order they are written.
+# Stripping (cmake --install --strip, CPack) rewrites the executables and drops the seal that
+# kalvor2's self-check wants, so the installed copy is sealed again after it; a stripped
+# install also loses the compilers' .comment notes, as Debian's own stripping does, before
+# the seal. This rule must stay after install(TARGETS): install rules run in the order they
+# are written.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
-  set(kalvor_installed_binary "\$ENV{DESTDIR}${CMAKE_INSTALL_BINDIR}/kalvor2")
+  set(kalvor_installed_bindir "\$ENV{DESTDIR}${CMAKE_INSTALL_BINDIR}")
 else()
-  set(kalvor_installed_binary "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kalvor2")
+  set(kalvor_installed_bindir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
 endif()
 install(CODE "
-  message(STATUS \"Sealing: ${kalvor_installed_binary}\")
-  execute_process(COMMAND \"$<TARGET_FILE:kalvor2-seal>\" \"${kalvor_installed_binary}\"
+  if(CMAKE_INSTALL_DO_STRIP AND EXISTS \"${CMAKE_OBJCOPY}\")
+    foreach(program kalvor2 lis)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${kalvor_installed_bindir}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+  message(STATUS \"Sealing: ${kalvor_installed_bindir}/kalvor2\")
+  execute_process(COMMAND \"$<TARGET_FILE:kalvor2-seal>\" \"${kalvor_installed_bindir}/kalvor2\"
                   COMMAND_ERROR_IS_FATAL ANY)
 ")
 
-install(FILES ${kalvor_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${kalvor_compressed_kalvor2.1} ${kalvor_compressed_lis.1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The notes that the H command shows: lis looks for them in the data directory first, since
 # Debian lets administrators leave the documentation directory out and a program must not
-# need it to work; the documentation directory holds them for reading as well.
+# need it to work. The documentation directory has them too, for reading, as a link to the
+# data file (as Debian asks of a file that is both data and documentation), so lis finds
+# them there as well.
 install(FILES ${PROJECT_SOURCE_DIR}/note.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/kalvor2)
-install(FILES ${PROJECT_SOURCE_DIR}/note.txt ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_FULL_DOCDIR}"
+           OUTPUT_VARIABLE kalvor_data_from_doc)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_DOCDIR}")
+  set(kalvor_installed_docdir "\$ENV{DESTDIR}${CMAKE_INSTALL_DOCDIR}")
+else()
+  set(kalvor_installed_docdir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}")
+endif()
+install(CODE "
+  file(MAKE_DIRECTORY \"${kalvor_installed_docdir}\")
+  file(CREATE_LINK \"${kalvor_data_from_doc}/kalvor2/note.txt\" \"${kalvor_installed_docdir}/note.txt\" SYMBOLIC)
+")
+install(FILES ${kalvor_compressed_README.md} ${kalvor_compressed_changelog} ${PROJECT_BINARY_DIR}/docs/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's picture, where its link points; pictures stay uncompressed.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/panel.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The notes in the data directory are read by lis, not documentation misplaced.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME kalvor2)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

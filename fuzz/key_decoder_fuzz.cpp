@@ -2,6 +2,7 @@
 // give at most one input per byte, give only key presses the PC keyboard can report, and
 // decode the same bytes alike however the reads cut them (as long as no time-out falls
 // between them).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::uint32_t seed = static_cast<std::uint32_t>(size) ^ (size > 0 ? data[0] * 2654435761u : 0u);
 
+  // No time passes between the pieces of the first two: the time-out never falls.
+  const KeyDecoder::Clock::time_point start{};
   KeyDecoder whole;
-  whole.Feed(bytes);
+  whole.Feed(bytes, start);
   whole.Flush();
   const std::vector<DecodedInput> expected = Drain(whole);
   Check(expected.size() <= size);
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Pieces pieces{seed};
   for (std::size_t at = 0; at < size;) {
     const std::size_t n = std::min(pieces.Next(), size - at);
-    split.Feed(bytes.substr(at, n));
+    split.Feed(bytes.substr(at, n), start);
     at += n;
     const std::vector<DecodedInput> part = Drain(split);
     got.insert(got.end(), part.begin(), part.end());
@@ -92,16 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   got.insert(got.end(), rest.begin(), rest.end());
   Check(got == expected);
 
-  // In pieces with the time-out passing between some of them: no guarantee of the same
+  // In pieces that arrive now within the time-out, now after it: no guarantee of the same
   // inputs, but still only valid ones, and never more than one per byte.
   KeyDecoder timed;
   std::size_t count = 0;
   Pieces timing{seed ^ 0x9E3779B9u};
+  KeyDecoder::Clock::time_point now = start;
   for (std::size_t at = 0; at < size;) {
     const std::size_t n = std::min(timing.Next(), size - at);
-    timed.Feed(bytes.substr(at, n));
+    now += (timing.Next() & 1) != 0 ? KeyDecoder::kSequenceTimeout : std::chrono::milliseconds(1);
+    timed.Feed(bytes.substr(at, n), now);
     at += n;
-    if (timed.Incomplete() && (timing.Next() & 1) != 0) timed.Flush();
     count += Drain(timed).size();
   }
   timed.Flush();

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building (and, with "test", testing) needs are present.
-# As root it installs what is missing with apt-get; otherwise it names the packages and stops.
+# Usage: scripts/deps.sh [test | bench | lintian]
+# Makes sure the Debian packages that building (and testing, benchmarking or checking the
+# package) needs are present, on a machine as bare as a minimal Debian install. As root it
+# installs what is missing with apt-get; otherwise it names the packages and stops.
 set -euo pipefail
 
-packages=(cmake make g++)
-if [[ "${1:-}" == "test" ]]; then
-  packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev dpkg-dev groff-base)
-fi
-if [[ "${1:-}" == "bench" ]]; then
-  packages+=(libbenchmark-dev libncurses-dev)
-fi
+# gzip compresses the manual pages and the documentation; it is essential on Debian, but
+# named so that a stripped-down image does not break the install.
+packages=(cmake make g++ gzip)
+case "${1:-}" in
+  test)
+    # googletest; tmux for the end-to-end tests on a terminal; clang with its runtimes
+    # (libFuzzer) for the fuzz targets, by the package name that follows the default clang of
+    # the release; dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian generator runs;
+    # groff-base to check the manual pages.
+    packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-dev dpkg-dev file groff-base)
+    ;;
+  bench) packages+=(libbenchmark-dev libncurses-dev) ;;
+  lintian) packages+=(dpkg-dev file lintian) ;;
+  "") ;;
+  *) echo "usage: scripts/deps.sh [test | bench | lintian]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,7 +29,7 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -eq 0 ]]; then
-  echo "Installing ${missing[*]}"
+  echo "deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -12,9 +12,10 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [[ "$seconds" -eq 0 ]]; then
   echo "usage: scripts/fuzz.sh [SECONDS]" >&2
   exit 2
 fi
+# No fuzzing is a failure, never a quiet success: scripts/deps.sh test installs clang.
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang++ is not installed; the fuzz targets are skipped"
-  exit 0
+  echo "fuzz: clang++ is not installed (scripts/deps.sh test installs it); nothing was fuzzed" >&2
+  exit 1
 fi
 
 jobs="${KALVOR_JOBS:-$(nproc)}"

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "base/ascii_spelling.hpp"
+#include "base/utf8.hpp"
+
 namespace kalvor::cp437 {
 namespace {
 
@@ -34,51 +37,34 @@ constexpr std::array<char32_t, 256> kUnicode = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-// Look-alikes for the codes outside printable ASCII, 128 to 255 and then 0 to 31 and 127.
-constexpr std::string_view kAsciiHigh =
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 128-159
-    "aiounNao?--24!<>###||||++||+++++"   // 160-191
-    "++++-+||++++|=+++++++++++++#_||~"   // 192-223
-    "aBGpSsutPTOd8fe^=+><()-=o.-Vn2# ";  // 224-255
-constexpr std::string_view kAsciiLow = " @@vo+^*o0o??#%*><|!PS_|^v><L-^v";  // 0-31
-
 }  // namespace
 
 char32_t ToUnicode(std::uint8_t code) { return kUnicode[code]; }
 
 char ToAscii(std::uint8_t code) {
-  if (code >= 32 && code < 127) return static_cast<char>(code);
-  if (code == 127) return '^';
-  if (code < 32) return kAsciiLow[code];
-  return kAsciiHigh[code - 128];
+  const char32_t glyph = kUnicode[code];
+  if (glyph < 128) return static_cast<char>(glyph);
+  return ascii::Find(glyph)->Cell;
+}
+
+std::optional<std::uint8_t> FromUnicode(char32_t codePoint, bool controlGlyphs) {
+  if (codePoint < 128) return static_cast<std::uint8_t>(codePoint);
+  for (int code = controlGlyphs ? 1 : 128; code < 256; ++code) {
+    if (code >= 32 && code < 127) continue;
+    if (kUnicode[static_cast<std::size_t>(code)] == codePoint) return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
 }
 
 std::string FromUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) { cp = lead & 0x07; length = 4; }
-    else if (lead >= 0xE0) { cp = lead & 0x0F; length = 3; }
-    else if (lead >= 0xC0) { cp = lead & 0x1F; length = 2; }
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += length;
-    if (cp < 128) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    char code = '?';
-    for (int c = 1; c < 256; ++c) {
-      if (kUnicode[static_cast<std::size_t>(c)] == cp && (c < 32 || c >= 127)) {
-        code = static_cast<char>(c);
-        break;
-      }
-    }
-    out.push_back(code);
+  while (!utf8.empty()) {
+    const Utf8Char c = DecodeUtf8(utf8);
+    const auto code =
+        c.Type == Utf8Char::Kind::kCharacter ? FromUnicode(c.CodePoint, true) : std::optional<std::uint8_t>();
+    out.push_back(code ? static_cast<char>(*code) : '?');
+    utf8.remove_prefix(c.Length);
   }
   return out;
 }

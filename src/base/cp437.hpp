@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,13 @@ char32_t ToUnicode(std::uint8_t code);
 // A printable ASCII character that looks like the glyph of `code`.
 char ToAscii(std::uint8_t code);
 
+// The code of a character: ASCII as it is, any other among codes 128 to 255; with
+// `controlGlyphs`, the glyphs of codes 1 to 31 and 127 are taken as those codes too.
+std::optional<std::uint8_t> FromUnicode(char32_t codePoint, bool controlGlyphs = false);
+
 // The code page 437 bytes of a UTF-8 text. Every character of the text must have a glyph in
 // the code page; the arrows and other glyphs of codes 1 to 31 and 127 are taken as those codes.
-// A character without one becomes "?".
+// A character without one, and a byte that is no UTF-8, becomes "?".
 std::string FromUtf8(std::string_view utf8);
 
 }  // namespace kalvor::cp437

@@ -46,8 +46,8 @@ class Platform {
   virtual void DiscardTypeAhead() = 0;
 
   // Runs the command line through the command interpreter and waits for it to end. The
-  // terminal is the command's meanwhile; `screen` is what it showed just before.
-  virtual CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) = 0;
+  // terminal is the command's meanwhile, showing what was last presented.
+  virtual CommandOutcome RunCommand(std::string_view commandLine) = 0;
 
   // The files the program reads and saves by name.
   virtual FileSystem& Files() = 0;

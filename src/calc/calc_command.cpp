@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "calc/calc_arguments.hpp"
 #include "base/run_time_error.hpp"
+#include "calc/calc_arguments.hpp"
+#include "system/io.hpp"
 
 namespace kalvor::calc {
 namespace {
@@ -381,17 +382,10 @@ int RunCalc(std::span<const std::string> arguments, FileSystem& files, std::ostr
 }
 
 std::streamsize DescriptorBuffer::xsputn(const char* bytes, std::streamsize count) {
-  std::streamsize done = 0;
-  while (done < count) {
-    const ssize_t written = ::write(fd_, bytes + done, static_cast<std::size_t>(count - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error_ = written < 0 ? errno : EIO;
-      return done;
-    }
-    done += written;
-  }
-  return done;
+  errno = 0;
+  if (sys::WriteAll(fd_, std::string_view(bytes, static_cast<std::size_t>(count)))) return count;
+  error_ = errno != 0 ? errno : EIO;  // a descriptor that takes nothing sets no errno
+  return 0;
 }
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {

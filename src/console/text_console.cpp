@@ -152,7 +152,7 @@ void TextConsole::RunCommand(std::string_view commandLine) {
   if (commandLine.size() > kMaxCommandLine) IllegalFunctionCall();
   screen_.CursorVisible = true;
   platform_.Present(screen_);
-  const CommandOutcome outcome = platform_.RunCommand(commandLine, screen_);
+  const CommandOutcome outcome = platform_.RunCommand(commandLine);
   screen_.CursorVisible = false;
   if (outcome == CommandOutcome::kNoMemory) throw RunTimeError(failure::kOutOfMemory);
   if (outcome == CommandOutcome::kCannotStart) IllegalFunctionCall();

@@ -63,8 +63,7 @@ void ScriptedPlatform::DiscardTypeAhead() {
   std::erase_if(inputs_, [this](const Input& input) { return input.At <= now_; });
 }
 
-CommandOutcome ScriptedPlatform::RunCommand(std::string_view commandLine, const Screen& screen) {
-  Present(screen);
+CommandOutcome ScriptedPlatform::RunCommand(std::string_view commandLine) {
   commandsRun_.emplace_back(commandLine);
   return commandAction_ ? commandAction_(commandLine) : CommandOutcome::kRan;
 }

@@ -32,7 +32,7 @@ class ScriptedPlatform final : public Platform {
   KeyEvent ReadKey() override;
   bool WaitForKeyPress(std::optional<Clock> timeout) override;
   void DiscardTypeAhead() override;
-  CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
+  CommandOutcome RunCommand(std::string_view commandLine) override;
   MemoryFileSystem& Files() override { return files_; }
   ExecutableCheck VerifyExecutable() override { return executableCheck_; }
 

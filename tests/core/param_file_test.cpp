@@ -20,6 +20,7 @@
 #include "base/run_time_error.hpp"
 #include "platform/posix_file_system.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/unprivileged_child.hpp"
 
 namespace kalvor {
 namespace {
@@ -299,28 +300,36 @@ class FailedSaveTest : public ParamFileTest {
   }
 };
 
-// The file's own bits decide, not only the saver's rights: root keeps it as it is too.
+// Permissions bind root in no way, so these saves are made by an unprivileged user.
 TEST_F(FailedSaveTest, AReadOnlyFileIsNotReplaced) {
+  test::AsUnprivilegedUser(scratch.Path(), [&] {
+    WriteFile("PARAM.DAT", kOldFile);
+    fs::permissions(At("PARAM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(channel.WriteParams(kNewValues));
+    ExpectNothingChanged({"PARAM.DAT"});
+  });
+  // The file's own bits decide, not only the saver's rights: root keeps it as it is too.
   WriteFile("PARAM.DAT", kOldFile);
   fs::permissions(At("PARAM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_FALSE(channel.WriteParams(kNewValues));
+  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "by the test's own user";
   ExpectNothingChanged({"PARAM.DAT"});
 }
 
 // A read-only directory takes no new file, but a writable file in it is rewritten where it stands.
 TEST_F(FailedSaveTest, NothingIsWrittenIntoAReadOnlyDirectory) {
-  if (test::PermissionsAreMoot()) GTEST_SKIP() << "running as root: a read-only directory is writable";
-  fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
-  fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
-  ExpectNothingChanged({});
+  test::AsUnprivilegedUser(scratch.Path(), [&] {
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
+    ExpectNothingChanged({});
 
-  WriteFile("PARAM.DAT", kOldFile);
-  fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_TRUE(channel.WriteParams(kNewValues)) << "over a writable file";
-  fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"});
-  EXPECT_EQ(ReadFile("PARAM.DAT"), ParamFileText(kNewValues));
+    WriteFile("PARAM.DAT", kOldFile);
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_TRUE(channel.WriteParams(kNewValues)) << "over a writable file";
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"});
+    EXPECT_EQ(ReadFile("PARAM.DAT"), ParamFileText(kNewValues));
+  });
 }
 
 TEST_F(FailedSaveTest, ADirectoryNamedLikeTheFileIsLeftAlone) {

@@ -1,6 +1,7 @@
 // The installed program as a user runs it: installed (stripped) into a temporary prefix,
-// started in a real terminal emulator with that prefix's bin on PATH and from a directory that
-// holds no notes, H shows the installed notes through lis, q brings the panel back; and the
+// started by its full name in a real terminal emulator, with that prefix's bin not on PATH
+// and from a directory outside the prefix that holds no notes, H finds the lis installed
+// beside it and shows the installed notes, q brings the panel back; and the
 // installed executable passes its own self-check while a copy with one byte changed does not.
 #include <gtest/gtest.h>
 
@@ -31,8 +32,10 @@ class InstalledProgram : public ::testing::Test {
     const ChildResult install = RunChild(
         {"cmake", "--install", KALVOR_BUILD_DIR, "--prefix", prefix_.Path().string(), "--strip"}, options);
     ASSERT_EQ(install.ExitStatus, 0) << install.Out << install.Err;
-    tmux_.Environment()["PATH"] = (prefix_.Path() / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
+    tmux_.Environment()["PATH"] = kPath;
   }
+
+  static constexpr const char* kPath = "/usr/local/bin:/usr/bin:/bin";
 
   fs::path Program() const { return prefix_.Path() / "bin/kalvor2"; }
 
@@ -42,6 +45,9 @@ class InstalledProgram : public ::testing::Test {
 
 TEST_F(InstalledProgram, ShowsItsNotesOnHAndComesBackWithTheDiameterSelected) {
   ASSERT_FALSE(fs::exists(tmux_.WorkDirectory() / "note.txt")) << "the notes must come from the installed tree";
+  for (const char* directory : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+    ASSERT_FALSE(fs::exists(fs::path(directory) / "lis")) << "a lis on " << kPath << " would be found first";
+  }
   ASSERT_TRUE(tmux_.Run({Program().string()}));
   ASSERT_TRUE(EndSplash(tmux_)) << tmux_.CaptureText();
 

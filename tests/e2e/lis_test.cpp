@@ -201,7 +201,7 @@ TEST(Lis, RefusesAnythingButOneFileName) {
                                                std::vector<std::string>{KALVOR_LIS, ""}}) {
     const ChildResult result = RunChild(argv);
     EXPECT_EQ(result.ExitStatus, 2) << argv.size();
-    EXPECT_EQ(result.Err, "uso: lis FILE\n");
+    EXPECT_EQ(result.Err, "uso: lis [--] FILE\n");
   }
 }
 
@@ -222,7 +222,8 @@ TEST_P(LisUserPager, GetsTheFileNameAsOneArgumentOfItsOwn) {
   ChildOptions options = Terminal(directory.Path());
   // printf repeats its format for each argument: every argument comes out bracketed.
   options.SetEnvironment.push_back("PAGER=printf <%s>");
-  auto lis = PtyChild::Start({KALVOR_LIS, GetParam().FileName}, options);
+  // After "--", as a caller naming any file would: a name may begin with a dash.
+  auto lis = PtyChild::Start({KALVOR_LIS, "--", GetParam().FileName}, options);
   ASSERT_EQ(lis->WaitForExit(), 0) << lis->Output();
   EXPECT_NE(lis->Output().find("<" + GetParam().Argument + ">"), std::string::npos)
       << GetParam().Why << "\n" << lis->Output();

@@ -22,16 +22,28 @@ const fs::path kBuild = KALVOR_BUILD_DIR;
 // Every file the package installs, under its prefix, and where it comes from.
 struct InstalledFile {
   const char* Path;
-  const char* Source;  // in the source tree; nullptr for a program
+  const char* Source;  // in the source tree; nullptr for a program or a file the build makes
+  bool Compressed;     // gzip -9n of the source, as Debian wants documentation
 };
 constexpr InstalledFile kInstalledFiles[] = {
-    {"bin/kalvor2", nullptr},
-    {"bin/lis", nullptr},
-    {"share/man/man1/kalvor2.1.gz", nullptr},
-    {"share/kalvor2/note.txt", "note.txt"},      // where lis finds the notes for H
-    {"share/doc/kalvor2/note.txt", "note.txt"},  // for reading, like any documentation
-    {"share/doc/kalvor2/README.md", "README.md"},
+    {"bin/kalvor2", nullptr, false},
+    {"bin/lis", nullptr, false},
+    {"share/man/man1/kalvor2.1.gz", "docs/kalvor2.1", true},
+    {"share/man/man1/lis.1.gz", "docs/lis.1", true},
+    {"share/kalvor2/note.txt", "note.txt", false},      // where lis finds the notes for H
+    {"share/doc/kalvor2/note.txt", "note.txt", false},  // for reading: a link to the one above
+    {"share/doc/kalvor2/README.md.gz", "README.md", true},
+    {"share/doc/kalvor2/docs/panel.svg", "docs/panel.svg", false},  // the README's picture
+    {"share/doc/kalvor2/changelog.gz", "docs/changelog", true},
+    {"share/doc/kalvor2/copyright", nullptr, false},  // from LICENSE
+    {"share/lintian/overrides/kalvor2", "cmake/lintian-overrides", false},
 };
+
+std::string Decompressed(const fs::path& path) {
+  const ChildResult gzip = RunChild({"gzip", "-dc", path.string()});
+  EXPECT_EQ(gzip.ExitStatus, 0) << path;
+  return gzip.Out;
+}
 
 bool IsExecutable(const fs::path& path) { return ::access(path.c_str(), X_OK) == 0; }
 
@@ -70,7 +82,8 @@ TEST_P(Installed, PutsEveryFileInItsPlaceAndNothingElse) {
     expected.push_back(file.Path);
     ASSERT_TRUE(fs::is_regular_file(path)) << file.Path;
     if (file.Source != nullptr) {
-      EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(kSource / file.Source)) << file.Path;
+      EXPECT_EQ(file.Compressed ? Decompressed(path) : ReadWholeFile(path), ReadWholeFile(kSource / file.Source))
+          << file.Path;
     }
   }
   EXPECT_TRUE(IsExecutable(Prefix() / "bin/kalvor2"));
@@ -78,15 +91,42 @@ TEST_P(Installed, PutsEveryFileInItsPlaceAndNothingElse) {
 
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(stage_.Path())) {
-    if (!entry.is_directory()) found.push_back(fs::relative(entry.path(), Prefix()).string());
+    if (!entry.is_directory()) found.push_back(entry.path().lexically_relative(Prefix()).string());
   }
   std::sort(found.begin(), found.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected) << "the sealing tool and the tests stay out of the package";
 
-  const ChildResult manual = RunChild({"gzip", "-dc", (Prefix() / "share/man/man1/kalvor2.1.gz").string()});
-  EXPECT_EQ(manual.ExitStatus, 0);
-  EXPECT_EQ(manual.Out, ReadWholeFile(kSource / "docs/kalvor2.1"));
+  // The data file is the one copy: the documentation directory links to it.
+  const fs::path docNotes = Prefix() / "share/doc/kalvor2/note.txt";
+  EXPECT_TRUE(fs::is_symlink(docNotes));
+  EXPECT_TRUE(fs::equivalent(docNotes, Prefix() / "share/kalvor2/note.txt"));
+
+  for (const auto& program : fs::directory_iterator(Prefix() / "bin")) {
+    const std::string name = program.path().filename().string();
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/man/man1" / (name + ".1.gz"))) << "a manual page for " << name;
+  }
+}
+
+// Debian's machine-readable copyright format, with the licence of LICENSE word for word.
+TEST_P(Installed, StatesTheLicenceAndTheVersionInTheDebianWay) {
+  const std::string copyright = ReadWholeFile(Prefix() / "share/doc/kalvor2/copyright");
+  EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+      << copyright;
+  EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the KALVOR-2 authors\nLicense: Expat\n"), std::string::npos)
+      << copyright;
+  std::istringstream license(ReadWholeFile(kSource / "LICENSE"));
+  bool granted = false;
+  for (std::string line; std::getline(license, line);) {
+    granted = granted || line.starts_with("Permission is hereby granted");
+    if (!granted) continue;
+    const std::string expected = line.empty() ? "\n .\n" : "\n " + line + "\n";
+    EXPECT_NE(copyright.find(expected), std::string::npos) << "[" << line << "] in\n" << copyright;
+  }
+  EXPECT_TRUE(granted);
+
+  const std::string changelog = Decompressed(Prefix() / "share/doc/kalvor2/changelog.gz");
+  EXPECT_TRUE(changelog.starts_with("kalvor2 (" + VersionOfTheBuild() + ") ")) << changelog;
 }
 
 TEST_P(Installed, KalvorCarriesAValidSealThatAnyChangedByteBreaks) {
@@ -95,6 +135,12 @@ TEST_P(Installed, KalvorCarriesAValidSealThatAnyChangedByteBreaks) {
   const std::string bytes = ReadWholeFile(program);
   EXPECT_EQ(bytes.find(".symtab") == std::string::npos, GetParam())
       << "a stripped install has no symbol table, and was sealed after the strip";
+  if (GetParam()) {
+    for (const char* name : {"bin/kalvor2", "bin/lis"}) {
+      EXPECT_EQ(ReadWholeFile(Prefix() / name).find(".comment"), std::string::npos)
+          << name << ": stripped of the compilers' notes too, as Debian strips";
+    }
+  }
 
   const fs::path altered = stage_.Path() / "altered";
   const std::size_t kOffsets[] = {
@@ -206,7 +252,9 @@ TEST_F(DebianPackage, HoldsTheFilesUnderUsr) {
   const ChildResult contents = RunChild({"dpkg-deb", "--contents", package_.string()});
   ASSERT_EQ(contents.ExitStatus, 0);
   for (const InstalledFile& file : kInstalledFiles) {
-    EXPECT_NE(contents.Out.find(" ./usr/" + std::string(file.Path) + "\n"), std::string::npos)
+    const std::string entry = " ./usr/" + std::string(file.Path);
+    EXPECT_TRUE(contents.Out.find(entry + "\n") != std::string::npos ||
+                contents.Out.find(entry + " -> ") != std::string::npos)  // a link
         << file.Path << " in\n" << contents.Out;
   }
   EXPECT_EQ(contents.Out.find("kalvor2-seal"), std::string::npos);

@@ -40,8 +40,8 @@ class FrameRecorder final : public Platform {
     return script_.WaitForKeyPress(timeout);
   }
   void DiscardTypeAhead() override { script_.DiscardTypeAhead(); }
-  CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override {
-    return script_.RunCommand(commandLine, screen);
+  CommandOutcome RunCommand(std::string_view commandLine) override {
+    return script_.RunCommand(commandLine);
   }
   FileSystem& Files() override { return script_.Files(); }
   ExecutableCheck VerifyExecutable() override { return script_.VerifyExecutable(); }

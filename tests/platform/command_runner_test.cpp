@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "support/scratch_directory.hpp"
 
@@ -106,6 +108,55 @@ TEST_F(CommandRunnerTest, InterruptsAreTheCommandsWhileItRuns) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler) << "the program's own SIGINT action is back";
+}
+
+TEST_F(CommandRunnerTest, TheInterpreterFindsProgramsBesideTheRunningOneLastOnPath) {
+  const std::string own = OwnDirectory();
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(own) / "kalvor_platform_tests")) << own;
+  const std::optional<std::string> savedPath = std::getenv("PATH") ? std::optional(std::getenv("PATH")) : std::nullopt;
+  setenv("PATH", "/usr/bin:/bin", 1);
+  EXPECT_EQ(RunThroughInterpreter("printf '%s' \"$PATH\" > path.txt"), CommandOutcome::kRan);
+  if (savedPath) setenv("PATH", savedPath->c_str(), 1);
+  EXPECT_EQ(scratch_.ReadFile("path.txt"), "/usr/bin:/bin:" + own);
+  EXPECT_EQ(std::string(std::getenv("PATH")), savedPath.value_or("")) << "the program's own PATH is unchanged";
+}
+
+std::string DefaultSearchPath() {
+  std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
+  ::confstr(_CS_PATH, path.data(), path.size());
+  path.pop_back();
+  return path;
+}
+
+struct PathCase {
+  std::vector<const char*> Environment;
+  std::string Directory;
+  std::vector<std::string> Expected;  // "DEFAULT" stands for the system's default search path
+  const char* Reason;
+};
+
+TEST(InterpreterPath, EndsWithTheProgramsDirectory) {
+  const std::string home = "/opt/kalvor2/bin";
+  const std::vector<PathCase> kCases = {
+      {{"HOME=/root", "PATH=/usr/bin:/bin", "TERM=xterm"}, home,
+       {"HOME=/root", "PATH=/usr/bin:/bin:" + home, "TERM=xterm"}, "appended last, the rest kept in order"},
+      {{"PATH=/home/u/bin:/usr/bin"}, home, {"PATH=/home/u/bin:/usr/bin:" + home}, "a lis of the user's own wins"},
+      {{"TERM=xterm"}, home, {"TERM=xterm", "PATH=DEFAULT:" + home}, "no PATH: the system's default first"},
+      {{"PATH="}, home, {"PATH=:" + home}, "an empty PATH keeps its meaning, then the directory"},
+      {{"PATH=/bin"}, "", {"PATH=/bin"}, "the program's directory unknown: nothing added"},
+      {{"PATH=/bin"}, "/opt/a:b/bin", {"PATH=/bin"}, "a colon would split the directory in two"},
+      {{"PATH=/bin"}, "bin", {"PATH=/bin"}, "a relative directory would depend on the current one"},
+  };
+  for (const PathCase& c : kCases) {
+    std::vector<const char*> environment = c.Environment;
+    environment.push_back(nullptr);
+    std::vector<std::string> expected = c.Expected;
+    for (std::string& entry : expected) {
+      if (entry.starts_with("PATH=DEFAULT")) entry.replace(5, 7, DefaultSearchPath());
+    }
+    EXPECT_EQ(WithDirectoryOnPath(environment.data(), c.Directory), expected) << c.Reason;
+  }
 }
 
 }  // namespace

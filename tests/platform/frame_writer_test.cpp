@@ -13,6 +13,14 @@ namespace {
 constexpr Attribute kPanel = Attribute::Of(1, 7);
 constexpr Attribute kSelected = Attribute::Of(0, 3);
 
+// The colours of the tests as a sixteen-colour terminal is told them, written out by hand.
+std::string AnsiRendition(Attribute colours) {
+  if (colours == kPanel) return "\x1b[0;34;47m";     // blue on grey
+  if (colours == kSelected) return "\x1b[0;30;46m";  // black on cyan
+  ADD_FAILURE() << "no rendition written out for these colours";
+  return {};
+}
+
 Screen Filled(Attribute colours, std::uint8_t character = ' ') {
   Screen screen;
   for (Cell& cell : screen.Cells) cell = Cell{character, colours};
@@ -38,7 +46,8 @@ class FrameWriterTest : public ::testing::Test {
     return bytes;
   }
 
-  // The terminal shows `screen` cell by cell, glyph and colours, at the panel's place.
+  // The terminal shows `screen` cell by cell, glyph and colours, at the panel's place; the
+  // screen holds only the colours AnsiRendition knows.
   void ExpectShows(const Screen& screen) {
     const PanelPlacement& at = writer_.Placement();
     for (int row = 1; row <= kScreenRows; ++row) {
@@ -48,7 +57,23 @@ class FrameWriterTest : public ::testing::Test {
         const char32_t glyph = glyphs_ == GlyphMode::kUtf8 ? cp437::ToUnicode(cell.Character)
                                                            : static_cast<char32_t>(cp437::ToAscii(cell.Character));
         ASSERT_EQ(shown.Glyph, glyph) << "glyph at " << row << "," << column;
-        ASSERT_EQ(shown.Rendition, SgrFor(cell.Colours, colours_)) << "colours at " << row << "," << column;
+        ASSERT_EQ(shown.Rendition, AnsiRendition(cell.Colours)) << "colours at " << row << "," << column;
+      }
+    }
+  }
+
+  // The terminal shows what a first frame of `screen` on a cleared terminal would show, cell
+  // for cell: whatever the differences sent, they add up to the whole frame.
+  void ExpectShowsAsAFullFrame(const Screen& screen) {
+    FrameWriter fresh(colours_, glyphs_);
+    fresh.Resize(terminal_.Rows(), terminal_.Columns());
+    test::VtGrid full(terminal_.Rows(), terminal_.Columns());
+    full.Feed(fresh.Render(screen));
+    for (int row = 1; row <= terminal_.Rows(); ++row) {
+      for (int column = 1; column <= terminal_.Columns(); ++column) {
+        ASSERT_EQ(terminal_.At(row, column).Glyph, full.At(row, column).Glyph) << "glyph at " << row << "," << column;
+        ASSERT_EQ(terminal_.At(row, column).Rendition, full.At(row, column).Rendition)
+            << "colours at " << row << "," << column;
       }
     }
   }
@@ -146,7 +171,7 @@ TEST_F(FrameWriterTest, AnyRunOfFramesLeavesTheTerminalShowingTheLast) {
                                     Attribute{static_cast<std::uint8_t>(random() % 256)}};
     }
     Send(screen);  // the small terminal fails the test on a line feed that would scroll
-    ExpectShows(screen);
+    ExpectShowsAsAFullFrame(screen);
   }
 }
 
@@ -159,7 +184,7 @@ TEST_F(CentredFrameWriterTest, PanelSitsInTheMiddle) {
   Screen screen = Filled(kPanel);
   WriteAt(screen, 1, 1, "KALVOR", kPanel);
   const std::string bytes = Send(screen);
-  EXPECT_NE(bytes.find("\x1b[4;11H" + SgrFor(kPanel, ColourMode::kAnsi16) + "KALVOR"), std::string::npos)
+  EXPECT_NE(bytes.find("\x1b[4;11H\x1b[0;34;47mKALVOR"), std::string::npos)
       << "3 rows above, 10 columns left of it";
   ExpectShows(screen);
   EXPECT_EQ(terminal_.At(3, 11).Rendition, "\x1b[0m") << "the surround keeps the terminal's own colours";
@@ -224,9 +249,7 @@ TEST_F(AsciiFrameWriterTest, WritesLookAlikesOnly) {
   WriteAt(screen, 2, 1, "\xDA\xC4\xBF\xE6\x18", kPanel);
   const std::string bytes = Send(screen);
   for (const char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII bytes";
-  const std::string lookAlikes = {cp437::ToAscii(0xDA), cp437::ToAscii(0xC4), cp437::ToAscii(0xBF),
-                                  cp437::ToAscii(0xE6), cp437::ToAscii(0x18)};
-  EXPECT_EQ(terminal_.RowText(2).substr(0, 5), lookAlikes);
+  EXPECT_EQ(terminal_.RowText(2).substr(0, 5), "+-+u^") << "corners, a line, the micro sign, an arrow";
   ExpectShows(screen);
 }
 
@@ -251,20 +274,6 @@ TEST(GlyphTest, Utf8FollowsCodePage437) {
     AppendGlyph(out, c.Code, GlyphMode::kUtf8);
     EXPECT_EQ(out, c.Utf8) << c.Reason;
   }
-}
-
-struct CodesetCase {
-  const char* Codeset;
-  GlyphMode Expected;
-};
-
-constexpr CodesetCase kCodesets[] = {
-    {"UTF-8", GlyphMode::kUtf8}, {"utf8", GlyphMode::kUtf8}, {"ANSI_X3.4-1968", GlyphMode::kAscii},
-    {"ISO-8859-1", GlyphMode::kAscii}, {"", GlyphMode::kAscii},
-};
-
-TEST(GlyphTest, OnlyAUtf8LocaleGetsUnicode) {
-  for (const CodesetCase& c : kCodesets) EXPECT_EQ(GlyphModeForCodeset(c.Codeset), c.Expected) << c.Codeset;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,10 +39,13 @@ Inputs Drain(KeyDecoder& decoder) {
   return out;
 }
 
+// A virtual clock: the time `ms` milliseconds after the start of a test.
+KeyDecoder::Clock::time_point At(int ms) { return KeyDecoder::Clock::time_point{} + std::chrono::milliseconds(ms); }
+
 // Everything the bytes give once the time-out has passed.
 Inputs DecodeWhole(std::string_view bytes) {
   KeyDecoder decoder;
-  decoder.Feed(bytes);
+  decoder.Feed(bytes, At(0));
   decoder.Flush();
   return Drain(decoder);
 }
@@ -48,7 +53,7 @@ Inputs DecodeWhole(std::string_view bytes) {
 // The same bytes arriving one read per byte, the time-out passing only at the end.
 Inputs DecodeBytewise(std::string_view bytes) {
   KeyDecoder decoder;
-  for (const char c : bytes) decoder.Feed(std::string_view(&c, 1));
+  for (const char c : bytes) decoder.Feed(std::string_view(&c, 1), At(0));
   decoder.Flush();
   return Drain(decoder);
 }
@@ -227,44 +232,64 @@ INSTANTIATE_TEST_SUITE_P(UnknownAndMalformed, KeyDecoderTable, testing::ValuesIn
 
 TEST(KeyDecoder, WaitsForTheRestOfASplitSequence) {
   KeyDecoder decoder;
-  decoder.Feed("\x1b[1;");
+  decoder.Feed("\x1b[1;", At(0));
   EXPECT_TRUE(decoder.Incomplete());
-  EXPECT_TRUE(decoder.Empty());
-  decoder.Feed("5A");
+  EXPECT_EQ(Drain(decoder), Inputs{});
+  decoder.Feed("5A", At(10));
   EXPECT_FALSE(decoder.Incomplete());
   EXPECT_EQ(Drain(decoder), Inputs{Key(0, 0x8D)});
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheTimeOut) {
   KeyDecoder decoder;
-  decoder.Feed("\x1b");
+  decoder.Feed("\x1b", At(0));
   EXPECT_TRUE(decoder.Incomplete());
-  EXPECT_TRUE(decoder.Empty());
+  EXPECT_EQ(decoder.Deadline(), At(25));
+  decoder.AdvanceTo(At(24));
+  EXPECT_EQ(Drain(decoder), Inputs{}) << "not yet";
   // More bytes within the time-out make it a sequence, not Esc.
-  decoder.Feed("[B");
+  decoder.Feed("[B", At(20));
   EXPECT_EQ(Drain(decoder), Inputs{Key(0, 0x50)});
+  EXPECT_EQ(decoder.Deadline(), std::nullopt) << "nothing pending, nothing to wait for";
 
-  decoder.Feed("\x1b");
-  decoder.Flush();
+  decoder.Feed("\x1b", At(100));
+  decoder.AdvanceTo(At(125));
   EXPECT_FALSE(decoder.Incomplete());
   EXPECT_EQ(Drain(decoder), Inputs{Key(27, 0x01)});
 }
 
+TEST(KeyDecoder, BytesAfterTheTimeOutBeginKeysOfTheirOwn) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b", At(0));
+  decoder.Feed("[B", At(30));
+  EXPECT_EQ(Drain(decoder), (Inputs{Key(27, 0x01), Key('[', 0x1A), Key('B', 0x30)}));
+}
+
+TEST(KeyDecoder, EachArrivalOfASequenceRenewsTheTimeOut) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[1", At(0));
+  decoder.Feed(";5", At(20));
+  EXPECT_EQ(decoder.Deadline(), At(45));
+  decoder.Feed("A", At(40));
+  EXPECT_EQ(Drain(decoder), Inputs{Key(0, 0x8D)});
+}
+
 TEST(KeyDecoder, CompleteKeysDoNotWaitForTheTimeOut) {
   KeyDecoder decoder;
-  decoder.Feed("m\x1b[57441;2u\r");
+  decoder.Feed("m\x1b[57441;2u\r", At(0));
   EXPECT_FALSE(decoder.Incomplete());
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
   EXPECT_EQ(Drain(decoder), (Inputs{Key('m', 0x32), kBare, Key(13, 0x1C)}));
 }
 
 TEST(KeyDecoder, AnOverLongSequenceStaysIncompleteUntilItEndsOrTimesOut) {
   KeyDecoder decoder;
-  decoder.Feed("\x1b[");
-  for (int i = 0; i < 100; ++i) decoder.Feed(std::string(100, '9'));
+  decoder.Feed("\x1b[", At(0));
+  for (int i = 0; i < 100; ++i) decoder.Feed(std::string(100, '9'), At(i));
   EXPECT_TRUE(decoder.Incomplete());
-  EXPECT_TRUE(decoder.Empty());
-  decoder.Flush();
-  decoder.Feed("h");
+  EXPECT_EQ(Drain(decoder), Inputs{});
+  decoder.AdvanceTo(At(99 + 25));
+  decoder.Feed("h", At(200));
   EXPECT_EQ(Drain(decoder), Inputs{Key('h', 0x23)});
 }
 

@@ -30,10 +30,29 @@ TEST(ColourModeTest, FollowsWhatTheTerminalSays) {
   }
 }
 
+struct HueCase {
+  int PcColour;
+  const char* Expected;  // as the foreground on black
+  const char* Reason;
+};
+
+// ANSI numbers its hues red 1, green 2, yellow 3, blue 4, magenta 5, cyan 6; the PC blue 1,
+// green 2, cyan 3, red 4, magenta 5, brown 6, with 8 added for the bright ones.
+constexpr HueCase kHues[] = {
+    {1, "\x1b[0;34;40m", "blue"},
+    {3, "\x1b[0;36;40m", "cyan"},
+    {4, "\x1b[0;31;40m", "red"},
+    {6, "\x1b[0;33;40m", "brown shows as ANSI yellow"},
+    {7, "\x1b[0;37;40m", "light grey is ANSI white"},
+    {8, "\x1b[0;90;40m", "dark grey is bright black"},
+    {13, "\x1b[0;95;40m", "light magenta"},
+    {15, "\x1b[0;97;40m", "white is bright white"},
+};
+
 TEST(AnsiColourTest, PcHuesTakeTheirAnsiNumbers) {
-  // black, blue, green, cyan, red, magenta, brown, grey: ANSI orders red before blue.
-  constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(AnsiHue(pc), kAnsi[pc % 8]) << "PC colour " << pc;
+  for (const HueCase& c : kHues) {
+    EXPECT_EQ(SgrFor(Attribute::Of(c.PcColour, 0), ColourMode::kAnsi16), c.Expected) << c.Reason;
+  }
 }
 
 struct SgrCase {

@@ -73,7 +73,7 @@ TEST_F(TerminalPlatformTest, RefusesWhatIsNotATerminalAndLeavesTheTerminalAlone)
   EXPECT_EQ(error, "standard output is not a terminal");
   close(pipeFds[0]);
   close(pipeFds[1]);
-  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original()));
+  EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
   EXPECT_EQ(pty_.ReadAvailable(), "");
 }
 
@@ -92,7 +92,7 @@ TEST_F(TerminalPlatformTest, TakesTheTerminalAndRestoreGivesItAllBack) {
   platform->Restore();
   EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kGiveScreenBack))
       << "popped while still on the alternate screen, then everything given back";
-  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original()));
+  EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
   platform->Restore();
   EXPECT_EQ(pty_.ReadAvailable(), "") << "a second Restore does nothing";
 }
@@ -180,7 +180,8 @@ TEST_F(TerminalPlatformTest, RunCommandHandsTheTerminalOverInItsNormalModeAndTak
   Screen screen = Filled(' ', true);
   screen.CursorRow = 3;
   screen.CursorColumn = 9;
-  EXPECT_EQ(platform->RunCommand(probe, screen), CommandOutcome::kRan);
+  platform->Present(screen);
+  EXPECT_EQ(platform->RunCommand(probe), CommandOutcome::kRan);
   EXPECT_EQ(scratch.ReadFile("modes.txt"), userModes) << "the command saw the user's settings";
   EXPECT_TRUE(IsRaw(pty_.Modes())) << "and the panel has its own again";
 
@@ -207,7 +208,8 @@ TEST_F(TerminalPlatformTest, ACommandThatCannotStartIsReportedAndTheTerminalTake
   auto platform = OpenOnPty();
   ASSERT_NE(platform, nullptr);
   pty_.Type(kPlainTerminalAnswer);
-  EXPECT_EQ(platform->RunCommand("lis note.txt", Filled(' ')), CommandOutcome::kCannotStart);
+  platform->Present(Filled(' '));
+  EXPECT_EQ(platform->RunCommand("lis note.txt"), CommandOutcome::kCannotStart);
   EXPECT_TRUE(IsRaw(pty_.Modes()));
   if (comspec) {
     setenv("COMSPEC", comspec->c_str(), 1);
@@ -287,13 +289,13 @@ TEST_P(EndingSignalTest, GivesTheTerminalBackThenDiesOfTheSameSignal) {
   if (child == 0) RunChildProgram(pty.Slave(), ready[1]);
   ASSERT_TRUE(WaitForByte(ready[0]));
   pty.ReadUntil("\x1b[c");
-  ASSERT_FALSE(SameTerminalModes(pty.Modes(), pty.Original()));
+  ASSERT_FALSE(test::SameTerminalModes(pty.Modes(), pty.Original()));
 
   kill(child, GetParam().Signal);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << "status " << status;
-  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.Original()));
+  EXPECT_TRUE(test::SameTerminalModes(pty.Modes(), pty.Original()));
   const std::string output = pty.ReadAvailable();
   EXPECT_NE(output.find(kGiveScreenBack), std::string::npos);
   close(ready[0]);
@@ -390,7 +392,7 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
   job_->Send(SIGTSTP);
   int status = job_->NextState();
   EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << "stopped as the default action stops";
-  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original())) << "the shell gets the user's settings";
+  EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original())) << "the shell gets the user's settings";
   EXPECT_NE(pty_.ReadAvailable().find(kGiveScreenBack), std::string::npos);
 
   job_->Send(SIGCONT);
@@ -402,7 +404,7 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
   job_->Send(SIGTERM);
   status = job_->NextState();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_TRUE(SameTerminalModes(pty_.Modes(), pty_.Original()));
+  EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
 }
 
 TEST_F(JobControlTest, ResizeShowsTheNoticeWhileTooSmallThenThePanelCentred) {

@@ -1,7 +1,8 @@
 // A small terminal for the frame writer's tests: it understands exactly the sequences the
 // writer may send (cursor position, CR and LF, erase display, SGR, cursor shown or hidden) and
 // UTF-8 text, with autowrap off, and fails the test on any other byte. The colours in force
-// are kept in the writer's own complete form, so a cell's rendition compares with SgrFor().
+// are kept in one complete form ("ESC [ 0 ; foreground ; background [; 5] m"), whatever
+// sequence of changes set them, so a cell's rendition compares with a literal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ class VtGrid {
     }
     return text;
   }
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
 
   bool CursorVisible = true;
   int CursorRow = 1;
@@ -130,25 +134,13 @@ class VtGrid {
   }
 
   std::size_t Text(std::string_view bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    char32_t glyph = lead;
-    std::size_t length = 1;
-    if (lead >= 0xE0) {
-      glyph = lead & 0x0F;
-      length = 3;
-    } else if (lead >= 0xC0) {
-      glyph = lead & 0x1F;
-      length = 2;
-    } else if (lead >= 0x80) {
-      ADD_FAILURE() << "a stray UTF-8 continuation byte";
-    }
-    for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
-      glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-    }
+    const Utf8Char c = DecodeUtf8(bytes.substr(i));
+    if (c.Type != Utf8Char::Kind::kCharacter) ADD_FAILURE() << "bytes that are no UTF-8";
+    const char32_t glyph = c.Type == Utf8Char::Kind::kCharacter ? c.CodePoint : U'\uFFFD';
     cells_[static_cast<std::size_t>((CursorRow - 1) * columns_ + CursorColumn - 1)] = Cell{glyph, rendition_};
     // Autowrap is off: the last column takes every further character.
     if (CursorColumn < columns_) ++CursorColumn;
-    return i + length;
+    return i + c.Length;
   }
 
   int rows_;

@@ -54,6 +54,4 @@ std::vector<std::string> ScratchDirectory::Entries() const {
   return names;
 }
 
-bool PermissionsAreMoot() { return ::geteuid() == 0; }
-
 }  // namespace kalvor::test

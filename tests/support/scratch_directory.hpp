@@ -35,8 +35,4 @@ class ScratchDirectory {
   std::optional<std::filesystem::path> previous_;
 };
 
-// True when the process may write whatever the permission bits say (root, say), so that tests
-// of a read-only file prove nothing.
-bool PermissionsAreMoot();
-
 }  // namespace kalvor::test

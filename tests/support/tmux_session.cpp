@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/cp437.hpp"
+#include "base/utf8.hpp"
 #include "support/screen_text.hpp"
 
 extern char** environ;
@@ -129,19 +130,10 @@ void ApplySgr(Pen& pen, std::string_view parameters) {
 }
 
 // Decodes one UTF-8 sequence at `text[i]`, advancing `i`; U+FFFD for a broken one.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  int extra = 0;
-  char32_t cp = lead;
-  if (lead >= 0xF0) extra = 3, cp = lead & 0x07;
-  else if (lead >= 0xE0) extra = 2, cp = lead & 0x0F;
-  else if (lead >= 0xC0) extra = 1, cp = lead & 0x1F;
-  else if (lead >= 0x80) return U'\uFFFD';
-  for (; extra > 0; --extra) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return U'\uFFFD';
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return cp;
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+  const Utf8Char c = kalvor::DecodeUtf8(text.substr(i));
+  i += c.Length;
+  return c.Type == Utf8Char::Kind::kCharacter ? c.CodePoint : U'\uFFFD';
 }
 
 std::string ColourPair(int foreground, int background) {
@@ -277,7 +269,7 @@ TerminalScreen ParseCapture(std::string_view capture, int rows, int columns) {
       }
       i = end + 1;
     } else {
-      const char32_t glyph = DecodeUtf8(capture, i);
+      const char32_t glyph = NextCodePoint(capture, i);
       if (column <= columns) {
         TerminalCell& cell = screen.At(row, column);
         cell.Glyph = glyph;

@@ -1,24 +1,22 @@
-// lis FILE: the notes viewer of kalvor2. Shows a text file in the terminal and returns on q or
+// lis [--] FILE: the notes viewer of kalvor2. Shows a text file in the terminal and returns on q or
 // Esc. The user's $PAGER gets the file when it is set; otherwise lis pages through it itself.
 // Without a terminal to read keys from it prints the file and ends, so it never hangs.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "page_text.hpp"
 #include "pager.hpp"
-
-extern char** environ;
+#include "system/child.hpp"
+#include "system/io.hpp"
+#include "system/locale.hpp"
 
 namespace {
 
@@ -28,7 +26,7 @@ constexpr const char* kSearchDirectories = LIS_SEARCH_DIRECTORIES;
 
 constexpr int kNotRegular = -1;
 
-constexpr const char* kUsage = "uso: lis FILE";
+constexpr const char* kUsage = "uso: lis [--] FILE";
 
 // The program speaks Italian whatever locale is installed, so the usual reasons are spelled
 // here; the system's text is the fallback for the rare ones.
@@ -45,6 +43,8 @@ std::string Reason(int error) {
     case EIO: return "Errore di input/output";
     case ENOMEM: return "Impossibile allocare memoria";
     case EMFILE: case ENFILE: return "Troppi file aperti";
+    case ENOSPC: return "Spazio esaurito sul device";
+    case EBADF: return "Descrittore di file non valido";
     default: return std::strerror(error);
   }
 }
@@ -66,8 +66,7 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
   } else {
     char buffer[65536];
     for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = kalvor::sys::RetryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
       if (n < 0) {
         error = errno;
         break;
@@ -113,14 +112,8 @@ int OpenNotes(const std::string& name, std::string& path, std::string& bytes) {
   return error;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Whatever cannot be written (the terminal has gone) is nothing more to show.
+void WriteAll(int fd, std::string_view bytes) { kalvor::sys::WriteAll(fd, bytes); }
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
@@ -152,31 +145,7 @@ bool RunUserPager(const std::string& path) {
 
   // The pager owns Ctrl+C and Ctrl+\ while it runs, as with system(); lis must not end
   // under it and leave it on the terminal.
-  struct sigaction ignore {}, savedInt {}, savedQuit {};
-  sigemptyset(&ignore.sa_mask);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &savedInt);
-  sigaction(SIGQUIT, &ignore, &savedQuit);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t child = 0;
-  const int error = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error == 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &savedInt, nullptr);
-  sigaction(SIGQUIT, &savedQuit, nullptr);
-  return error == 0;
+  return kalvor::sys::RunChildInForeground(argv[0], argv.data()) == 0;
 }
 
 bool TerminalCanPage() {
@@ -186,27 +155,73 @@ bool TerminalCanPage() {
 
 void PressAnyKey() { WriteAll(STDERR_FILENO, "Premere un tasto per tornare."); }
 
+enum class Action { kShow, kHelp, kVersion, kUnknownOption, kBadCount };
+
+struct CommandLine {
+  Action What = Action::kBadCount;
+  std::string File;  // the file to show, or the unknown option
+};
+
+// One file name, or -h/--help or -V/--version alone. "--" ends the options, so that a file
+// whose name begins with "-" can still be named; a lone "-" is a file name.
+CommandLine ParseCommandLine(int argc, char** argv) {
+  int first = 1;
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    const bool help = argument == "-h" || argument == "--help";
+    const bool version = argument == "-V" || argument == "--version";
+    if (help || version) return {argc != 2 ? Action::kBadCount : help ? Action::kHelp : Action::kVersion, {}};
+    if (argument == "--") {
+      ++first;
+    } else if (argument.size() > 1 && argument.front() == '-') {
+      return {Action::kUnknownOption, argv[1]};
+    }
+  }
+  if (argc - first != 1 || argv[first][0] == '\0') return {Action::kBadCount, {}};
+  return {Action::kShow, argv[first]};
+}
+
+// Standard output must have taken the whole answer; one that could not be written is a
+// failure, said on standard error.
+int Answered() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno != 0 ? errno : EIO;
+  WriteAll(STDERR_FILENO, "lis: errore di scrittura: " + Reason(error) + "\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf(
-        "%s\n"
-        "Mostra un file di testo nel terminale: spazio o PgDn avanti, b o PgUp indietro,\n"
-        "frecce per riga, q o Esc per uscire. Con $PAGER impostato il file passa a quel programma.\n"
-        "Un nome senza directory che manca nella directory corrente si cerca tra i file\n"
-        "installati con kalvor2.\n",
-        kUsage);
-    return 0;
-  }
-  if (argc != 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
+  const CommandLine commandLine = ParseCommandLine(argc, argv);
+  switch (commandLine.What) {
+    case Action::kHelp:
+      std::printf(
+          "%s\n"
+          "     lis -h | --help | -V | --version\n"
+          "Mostra un file di testo nel terminale: spazio o PgDn avanti, b o PgUp indietro,\n"
+          "frecce per riga, q o Esc per uscire. Con $PAGER impostato il file passa a quel programma.\n"
+          "Un nome senza directory che manca nella directory corrente si cerca tra i file\n"
+          "installati con kalvor2. Un file il cui nome comincia con \"-\" si apre dopo \"--\".\n",
+          kUsage);
+      return Answered();
+    case Action::kVersion:
+      std::printf("lis %s\n", LIS_VERSION);
+      return Answered();
+    case Action::kUnknownOption:
+      std::fprintf(stderr, "lis: opzione non riconosciuta '%s'\nUsare 'lis --help' per ulteriori informazioni.\n",
+                   lis::RenderLine(commandLine.File, kalvor::sys::LocaleIsUtf8()).c_str());
+      return 2;
+    case Action::kBadCount:
+      std::fprintf(stderr, "%s\n", kUsage);
+      return 2;
+    case Action::kShow:
+      break;
   }
 
-  const bool utf8 = lis::LocaleIsUtf8();
+  const bool utf8 = kalvor::sys::LocaleIsUtf8();
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
-  const std::string name = argv[1];
+  const std::string& name = commandLine.File;
   std::string path;
   std::string text;
   if (const int error = OpenNotes(name, path, text); error != 0) {

@@ -22,7 +22,4 @@ std::vector<ScreenLine> LayOut(std::string_view file, int width, bool utf8);
 // One file line (no line end) as the terminal shows it, uncut.
 std::string RenderLine(std::string_view line, bool utf8);
 
-// True when the locale of the environment asks for UTF-8.
-bool LocaleIsUtf8();
-
 }  // namespace lis

@@ -14,7 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "page_text.hpp"
+#include "system/io.hpp"
+#include "system/raw_mode.hpp"
+#include "system/signals.hpp"
 
 namespace lis {
 namespace {
@@ -29,18 +33,21 @@ constexpr int kSequenceWaitMs = 50;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gEndSignal = 0;
 
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 extern "C" void OnResize(int) { gResized = 1; }
 extern "C" void OnEndSignal(int signal) { gEndSignal = signal; }
 
 void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone: nothing more to show
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  kalvor::sys::WriteAll(fd, bytes);  // when the terminal has gone there is nothing more to show
+}
+
+// The signals held back except while the viewer waits for a key.
+const sigset_t& HeldSignals() {
+  static const sigset_t held = [] {
+    sigset_t set = kalvor::sys::SignalSet(kalvor::sys::kEndingSignals);
+    sigaddset(&set, SIGWINCH);
+    return set;
+  }();
+  return held;
 }
 
 // Raw keys for as long as it lives. The signals that matter are held back except while the
@@ -50,28 +57,20 @@ class RawTerminal {
  public:
   explicit RawTerminal(bool alternateScreen) : alternateScreen_(alternateScreen) {
     if (::tcgetattr(kIn, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(kIn, TCSAFLUSH, &raw) != 0) return;
+    const termios raw = kalvor::sys::RawModeOf(saved_);
+    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &raw); }) != 0) return;
     active_ = true;
 
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGWINCH);
-    for (const int s : kEndSignals) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &waitMask_);
+    sigprocmask(SIG_BLOCK, &HeldSignals(), &waitMask_);
     sigdelset(&waitMask_, SIGWINCH);
-    for (const int s : kEndSignals) sigdelset(&waitMask_, s);
+    for (const int s : kalvor::sys::kEndingSignals) sigdelset(&waitMask_, s);
 
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = OnResize;
-    sigaction(SIGWINCH, &action, &savedResize_);
-    action.sa_handler = OnEndSignal;
-    for (std::size_t k = 0; k < kEndSignals.size(); ++k) sigaction(kEndSignals[k], &action, &savedEnd_[k]);
+    sigset_t none;
+    sigemptyset(&none);
+    kalvor::sys::Catch(SIGWINCH, OnResize, 0, none, savedResize_, /*evenIfIgnored=*/true);
+    for (std::size_t k = 0; k < kalvor::sys::kEndingSignals.size(); ++k) {
+      kalvor::sys::Catch(kalvor::sys::kEndingSignals[k], OnEndSignal, 0, none, savedEnd_[k]);
+    }
 
     if (alternateScreen_) WriteAll(kOut, "\x1b[?1049h\x1b[?25l");
   }
@@ -79,18 +78,11 @@ class RawTerminal {
   ~RawTerminal() {
     if (!active_) return;
     if (alternateScreen_) WriteAll(kOut, "\x1b[?25h\x1b[?1049l");
-    ::tcsetattr(kIn, TCSAFLUSH, &saved_);
-    sigaction(SIGWINCH, &savedResize_, nullptr);
-    for (std::size_t k = 0; k < kEndSignals.size(); ++k) sigaction(kEndSignals[k], &savedEnd_[k], nullptr);
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGWINCH);
-    for (const int s : kEndSignals) sigaddset(&held, s);
-    sigprocmask(SIG_UNBLOCK, &held, nullptr);
-    if (gEndSignal != 0) {
-      std::signal(gEndSignal, SIG_DFL);
-      std::raise(gEndSignal);
-    }
+    kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &saved_); });
+    kalvor::sys::PutBack(savedResize_);
+    for (kalvor::sys::SavedDisposition& saved : savedEnd_) kalvor::sys::PutBack(saved);
+    sigprocmask(SIG_UNBLOCK, &HeldSignals(), nullptr);
+    if (gEndSignal != 0) kalvor::sys::DieOf(gEndSignal);
   }
 
   RawTerminal(const RawTerminal&) = delete;
@@ -118,8 +110,8 @@ class RawTerminal {
   bool active_ = false;
   termios saved_{};
   sigset_t waitMask_{};
-  struct sigaction savedResize_ {};
-  std::array<struct sigaction, kEndSignals.size()> savedEnd_{};
+  kalvor::sys::SavedDisposition savedResize_;
+  std::array<kalvor::sys::SavedDisposition, kalvor::sys::kEndingSignals.size()> savedEnd_{};
 };
 
 enum class Action { kNone, kQuit, kLineDown, kLineUp, kPageDown, kPageUp, kHome, kEnd, kRedraw };
@@ -277,11 +269,10 @@ class Pager {
     std::vector<std::string> cells;
     const std::string text = " " + title_ + where + keys;
     // The title may hold UTF-8: cut by characters, not by bytes.
-    for (std::size_t i = 0; i < text.size();) {
-      std::size_t length = 1;
-      while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
-      cells.push_back(text.substr(i, length));
-      i += length;
+    for (std::string_view rest = text; !rest.empty();) {
+      const std::size_t length = kalvor::DecodeUtf8(rest).Length;
+      cells.emplace_back(rest.substr(0, length));
+      rest.remove_prefix(length);
     }
     const std::size_t width = static_cast<std::size_t>(std::max(size_.Columns - 1, 1));
     std::string line;

@@ -192,10 +192,12 @@ std::optional<std::vector<KeyEvent>> ParseKeys(std::string_view list, std::strin
       if (key.Name == name) bytes = key.Bytes;
     }
     KeyDecoder decoder;
-    decoder.Feed(bytes);
+    // One whole key of its own, so no time-out is waited for.
+    decoder.Feed(bytes, KeyDecoder::Clock::time_point{});
     decoder.Flush();
     DecodedInput input;
-    if (bytes.empty() || !decoder.Next(input) || input.Type != DecodedInput::Kind::kKey || !decoder.Empty()) {
+    DecodedInput more;
+    if (bytes.empty() || !decoder.Next(input) || input.Type != DecodedInput::Kind::kKey || decoder.Next(more)) {
       if (error) *error = "unknown key \"" + std::string(name) + "\"";
       return std::nullopt;
     }

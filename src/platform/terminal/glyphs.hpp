@@ -4,17 +4,13 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace kalvor {
 
 enum class GlyphMode { kUtf8, kAscii };
 
-// The mode for a locale whose character set is `codeset` (as nl_langinfo(CODESET) names it).
-GlyphMode GlyphModeForCodeset(std::string_view codeset);
-
-// The mode of the user's locale (LC_ALL, LC_CTYPE, LANG), looked up without changing the
-// locale the rest of the program runs in.
+// The mode of the user's locale (LC_ALL, LC_CTYPE, LANG) when it is installed, ASCII
+// otherwise; looked up without changing the locale the rest of the program runs in.
 GlyphMode GlyphModeOfEnvironment();
 
 void AppendGlyph(std::string& out, std::uint8_t code, GlyphMode mode);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/cp437.hpp"
+#include "base/utf8.hpp"
 
 namespace kalvor {
 namespace {
@@ -158,21 +159,12 @@ DecodedInput Pc(PcKey key, int mods) {
   return Key(codes.Plain);
 }
 
-// The code page 437 code of a character, if the code page has it.
-std::optional<std::uint8_t> ToCodePage(char32_t c) {
-  if (c < 128) return static_cast<std::uint8_t>(c);
-  for (int code = 128; code < 256; ++code) {
-    if (cp437::ToUnicode(static_cast<std::uint8_t>(code)) == c) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
-}
-
 // A key that typed `character` (Shift and Ctrl already applied) at the position `scanCode`.
 // Alt gives no character; a character the code page lacks gives no KeyEvent either, but the
 // press still ends a pause.
 DecodedInput Typed(char32_t character, std::uint8_t scanCode, int mods) {
   if ((mods & kAlt) != 0) return scanCode != 0 ? Key(K(0, scanCode)) : BarePress();
-  const auto code = ToCodePage(character);
+  const auto code = cp437::FromUnicode(character);
   if (!code) return BarePress();
   return Key(K(*code, scanCode));
 }
@@ -541,14 +533,6 @@ bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
 bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
-// The length of the UTF-8 sequence that `lead` begins, or 0 when it begins none.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // The outcome of looking at the bytes in front.
 struct Step {
   std::size_t Used = 0;  // 0: the bytes end in the middle; wait for more
@@ -563,26 +547,9 @@ constexpr Step kNeedMore{};
 Step PlainKey(std::string_view s, bool flushing, int mods) {
   const auto lead = static_cast<unsigned char>(s[0]);
   if (lead < 0x80) return Step{1, ClassicByte(lead, mods)};
-  const std::size_t length = Utf8Length(lead);
-  if (length > 0) {
-    bool valid = true;
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length && valid; ++i) {
-      if (i >= s.size()) {
-        if (!flushing) return kNeedMore;
-        valid = false;
-        break;
-      }
-      const auto next = static_cast<unsigned char>(s[i]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not characters.
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (valid && c >= smallest && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
-      return Step{length, Typed(c, 0, mods)};
-    }
-  }
+  const Utf8Char c = DecodeUtf8(s, !flushing);
+  if (c.Type == Utf8Char::Kind::kCutShort) return kNeedMore;
+  if (c.Type == Utf8Char::Kind::kCharacter) return Step{c.Length, Typed(c.CodePoint, 0, mods)};
   if (lead < 0xA0) return Step{1, std::nullopt};  // C1 controls are no key
   return Step{1, Typed(lead, 0, mods)};
 }
@@ -661,9 +628,20 @@ Step NextStep(std::string_view s, bool flushing) {
 
 }  // namespace
 
-void KeyDecoder::Feed(std::string_view bytes) {
+void KeyDecoder::Feed(std::string_view bytes, Clock::time_point arrival) {
+  AdvanceTo(arrival);
   pending_.append(bytes);
+  lastArrival_ = arrival;
   Decode(false);
+}
+
+void KeyDecoder::AdvanceTo(Clock::time_point now) {
+  if (const auto deadline = Deadline(); deadline && now >= *deadline) Flush();
+}
+
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
+  if (!Incomplete()) return std::nullopt;
+  return lastArrival_ + kSequenceTimeout;
 }
 
 bool KeyDecoder::Incomplete() const { return !pending_.empty() || skipping_; }

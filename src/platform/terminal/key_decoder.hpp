@@ -4,9 +4,11 @@
 // forms and the kitty keyboard protocol; the replies go to KeyboardProtocol.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,22 +34,35 @@ struct DecodedInput {
 
 class KeyDecoder {
  public:
-  // Decodes `bytes`; complete inputs are queued for Next(). A sequence cut short at the end
-  // of `bytes` waits for the rest. Unknown and malformed sequences are dropped whole.
-  void Feed(std::string_view bytes);
+  using Clock = std::chrono::steady_clock;
+
+  // A lone ESC is the Esc key once this much time has passed after it without the rest of a
+  // sequence; so is every other sequence cut short.
+  static constexpr std::chrono::milliseconds kSequenceTimeout{25};
+
+  // Decodes `bytes`, which arrived at `arrival`; complete inputs are queued for Next(). What
+  // was pending and timed out before `arrival` is taken as complete first. A sequence cut
+  // short at the end of `bytes` waits for the rest until the time-out.
+  void Feed(std::string_view bytes, Clock::time_point arrival);
+
+  // Tells the decoder the time: what is pending and has timed out by `now` is taken as
+  // complete, as Flush() does.
+  void AdvanceTo(Clock::time_point now);
+
+  // When the bytes pending time out; none when nothing is pending.
+  std::optional<Clock::time_point> Deadline() const;
 
   // True while the bytes fed so far end in the middle of a possible sequence (a lone ESC
-  // among them): the caller waits a short time-out (about 25 ms) for more, then calls Flush().
+  // among them).
   bool Incomplete() const;
 
-  // Takes what is pending as complete: a lone ESC becomes the Esc key, ESC with one more
-  // byte that could begin a sequence becomes Alt with that key, a cut-off UTF-8 character
-  // is taken byte by byte as Latin-1, and a cut-off sequence is dropped.
+  // Takes what is pending as complete now, whatever the time: a lone ESC becomes the Esc key,
+  // ESC with one more byte that could begin a sequence becomes Alt with that key, a cut-off
+  // UTF-8 character is taken byte by byte as Latin-1, and a cut-off sequence is dropped.
   void Flush();
 
   // The next decoded input, in the order the bytes came.
   bool Next(DecodedInput& input);
-  bool Empty() const { return decoded_.empty(); }
 
   // A sequence longer than this is no key: it is dropped up to its final byte, so that the
   // bytes waiting here stay bounded whatever the terminal sends.
@@ -57,6 +72,7 @@ class KeyDecoder {
   void Decode(bool flushing);
 
   std::string pending_;
+  Clock::time_point lastArrival_{};
   bool skipping_ = false;  // inside an over-long sequence, dropping up to its end
   std::deque<DecodedInput> decoded_;
 };

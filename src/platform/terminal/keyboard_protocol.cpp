@@ -48,21 +48,36 @@ std::string_view KeyboardProtocol::Apply(Mode mode) {
   chosen_ = mode;
   // A reply that comes in while the terminal is handed away is remembered for the return.
   if (handedAway_) return {};
-  return ResumeSequence();
+  return ReinstateMode();
 }
 
-std::string_view KeyboardProtocol::ExitSequence() {
+std::string_view KeyboardProtocol::WithdrawMode() {
   handedAway_ = true;
-  if (!inForce_) return {};
+  const std::string_view bytes = WithdrawBytes();
   inForce_ = false;
+  return bytes;
+}
+
+std::string_view KeyboardProtocol::ReinstateMode() {
+  handedAway_ = false;
+  if (inForce_) return {};
+  const std::string_view bytes = ReinstateBytes();
+  inForce_ = chosen_ != Mode::kNone;
+  return bytes;
+}
+
+std::string_view KeyboardProtocol::WithdrawBytes() const {
+  if (!inForce_) return {};
   return chosen_ == Mode::kKitty ? kKittyPop : kModifyOtherKeysReset;
 }
 
-std::string_view KeyboardProtocol::ResumeSequence() {
-  handedAway_ = false;
-  if (inForce_ || chosen_ == Mode::kNone) return {};
-  inForce_ = true;
-  return chosen_ == Mode::kKitty ? kKittyPush : kModifyOtherKeysOn;
+std::string_view KeyboardProtocol::ReinstateBytes() const {
+  switch (chosen_) {
+    case Mode::kKitty: return kKittyPush;
+    case Mode::kModifyOtherKeys: return kModifyOtherKeysOn;
+    case Mode::kNone: break;
+  }
+  return {};
 }
 
 }  // namespace kalvor

@@ -13,11 +13,12 @@
 //   Every DecodedInput of kind kProtocolFlags or kDeviceAttributes from the KeyDecoder:
 //       write(OnInput(input));   // usually empty; the push once the terminal said yes
 //     Those replies are not key presses: they end no pause and never become KeyEvents.
-//   Before the terminal is handed away (RunCommand, SIGTSTP, Restore and every other way
-//   out), still on the alternate screen:
-//       write(ExitSequence());   // empty when nothing is in force; safe to repeat
-//   When it is taken back (after RunCommand, on SIGCONT), on the alternate screen again:
-//       write(ResumeSequence()); // empty when there is nothing to put back
+//   Before the terminal is handed away (RunCommand, Restore), still on the alternate screen:
+//       write(WithdrawMode());   // empty when nothing is in force; safe to repeat
+//   When it is taken back (after RunCommand), on the alternate screen again:
+//       write(ReinstateMode());  // empty when there is nothing to put back
+//   The signal handlers cannot ask; they are given WithdrawBytes() and ReinstateBytes() ready-
+//   made whenever those change, for a stop and a continuation (SIGTSTP, SIGCONT).
 //
 // The query is answered within a round trip. If Restore comes while Negotiating(), the replies
 // are still on their way: wait briefly for them or discard the pending input (tcflush) so that
@@ -52,14 +53,19 @@ class KeyboardProtocol {
 
   // True from EnterSequence() until the device-attributes reply has come.
   bool Negotiating() const { return negotiating_; }
-  // True once the terminal has answered the kitty query.
-  bool Supported() const { return supported_; }
 
-  // Undoes whatever keyboard mode is in force (kitty pop or modifyOtherKeys reset) and marks
-  // it withdrawn; empty when nothing is in force.
-  std::string_view ExitSequence();
-  // Puts back the mode that ExitSequence() withdrew; empty when there is none to put back.
-  std::string_view ResumeSequence();
+  // Withdraws whatever keyboard mode is in force: gives the bytes that undo it (kitty pop or
+  // modifyOtherKeys reset), empty when nothing is in force, and holds back any mode a later
+  // reply settles on until ReinstateMode().
+  std::string_view WithdrawMode();
+  // Puts back the mode settled on: gives the bytes that do it, empty when there is none or it
+  // is already in force.
+  std::string_view ReinstateMode();
+
+  // The bytes that would undo the mode in force now, and those that would put the mode settled
+  // on back once undone; neither changes anything.
+  std::string_view WithdrawBytes() const;
+  std::string_view ReinstateBytes() const;
 
  private:
   enum class Mode { kNone, kKitty, kModifyOtherKeys };
@@ -67,7 +73,7 @@ class KeyboardProtocol {
 
   bool negotiating_ = false;
   bool supported_ = false;
-  bool handedAway_ = false;    // between ExitSequence() and ResumeSequence()
+  bool handedAway_ = false;    // between WithdrawMode() and ReinstateMode()
   Mode chosen_ = Mode::kNone;  // what the negotiation settled on
   bool inForce_ = false;       // `chosen_` has been sent and not undone
 };

@@ -23,14 +23,14 @@
 #include "platform/terminal/keyboard_protocol.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/tty_mode.hpp"
+#include "system/io.hpp"
+#include "system/raw_mode.hpp"
 
 namespace kalvor {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A lone ESC is the Esc key once this much time has passed without the rest of a sequence.
-constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 // How long the end of the program waits for the terminal's answer to the keyboard query, so
 // that the answer does not land in the shell.
 constexpr auto kNegotiationGrace = std::chrono::milliseconds(300);
@@ -52,7 +52,7 @@ void RestoreAtExit();
 class TerminalSession final : public TerminalPlatform {
  public:
   TerminalSession(const Options& options, const termios& original)
-      : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(RawModeOf(original)),
+      : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(sys::RawModeOf(original)),
         writer_(options.Colours, options.Glyphs) {}
   ~TerminalSession() override { Restore(); }
   TerminalSession(const TerminalSession&) = delete;
@@ -67,7 +67,7 @@ class TerminalSession final : public TerminalPlatform {
   KeyEvent ReadKey() override;
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
-  CommandOutcome RunCommand(std::string_view commandLine, const Screen& screen) override;
+  CommandOutcome RunCommand(std::string_view commandLine) override;
   ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
   void Restore() override;
 
@@ -82,7 +82,6 @@ class TerminalSession final : public TerminalPlatform {
   void PumpReadyInput();
   bool ReadInput();
   void Collect(Arrivals& arrivals);
-  void FlushEscapeIfDue(SteadyClock::time_point now);
   [[noreturn]] void TerminalGone();
 
   void Draw();
@@ -102,7 +101,6 @@ class TerminalSession final : public TerminalPlatform {
   KeyDecoder decoder_;
   KeyboardProtocol protocol_;
   std::deque<KeyEvent> keys_;
-  std::optional<SteadyClock::time_point> escapeDeadline_;
   Screen frame_;
   bool framePresented_ = false;
   bool signalsInstalled_ = false;
@@ -112,24 +110,24 @@ class TerminalSession final : public TerminalPlatform {
 };
 
 bool TerminalSession::Start(std::string& error) {
-  const terminal_signals::Plan plan{in_, out_, original_, raw_, kTakeScreen, kGiveScreenBack};
+  const std::string take = TakeScreenWith({});
+  const std::string giveBack = GiveScreenBackWith({});
+  const terminal_signals::Plan plan{in_, out_, original_, raw_, take, giveBack};
   if (!terminal_signals::Install(plan)) {
     error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
     terminal_signals::Uninstall();
     return false;
   }
   signalsInstalled_ = true;
-  if (tcsetattr(in_, TCSADRAIN, &raw_) != 0) {
+  if (sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); }) != 0) {
     error = std::string("cannot set the terminal's keyboard mode: ") + std::strerror(errno);
     terminal_signals::Uninstall();
     signalsInstalled_ = false;
     return false;
   }
   taken_ = true;
-  // The keyboard modes live on the alternate screen, so they go after it.
-  std::string start(kTakeScreen);
-  start += protocol_.EnterSequence();
-  WriteAll(start);
+  // The keyboard query goes to the alternate screen, where the keyboard modes live.
+  WriteAll(TakeScreenWith(protocol_.EnterSequence()));
   UpdateSignalSequences();
   CheckSize();
   return true;
@@ -141,12 +139,11 @@ void TerminalSession::Restore() {
   if (gLive == this) gLive = nullptr;
   if (taken_ && !terminal_signals::Suspended()) {
     if (protocol_.Negotiating()) AwaitNegotiation();
-    std::string end(protocol_.ExitSequence());
-    end += kGiveScreenBack;
+    const std::string end = GiveScreenBackWith(protocol_.WithdrawMode());
     // From here on a signal finds the terminal already given back.
     terminal_signals::SetHandedOver(true);
     WriteAll(end);
-    tcsetattr(in_, TCSADRAIN, &original_);
+    sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &original_); });
     if (protocol_.Negotiating()) tcflush(in_, TCIFLUSH);
   }
   taken_ = false;
@@ -183,8 +180,8 @@ void TerminalSession::DiscardTypeAhead() {
   keys_.clear();
 }
 
-CommandOutcome TerminalSession::RunCommand(std::string_view commandLine, const Screen& screen) {
-  Present(screen);
+CommandOutcome TerminalSession::RunCommand(std::string_view commandLine) {
+  // The command gets the terminal showing what was last presented.
   Draw();
   HandOver();
   const CommandOutcome outcome = RunThroughInterpreter(commandLine);
@@ -197,21 +194,17 @@ void TerminalSession::HandOver() {
   if (protocol_.Negotiating()) AwaitNegotiation();
   // A sequence cut short now would swallow the first key typed after the command.
   decoder_.Flush();
-  escapeDeadline_.reset();
   Arrivals ignored;
   Collect(ignored);
-  std::string bytes(protocol_.ExitSequence());
-  bytes += kGiveScreenBack;
+  const std::string bytes = GiveScreenBackWith(protocol_.WithdrawMode());
   terminal_signals::SetHandedOver(true);
   WriteAll(bytes);
-  tcsetattr(in_, TCSADRAIN, &original_);
+  sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &original_); });
 }
 
 void TerminalSession::TakeBack() {
-  tcsetattr(in_, TCSADRAIN, &raw_);
-  std::string bytes(kTakeScreen);
-  bytes += protocol_.ResumeSequence();
-  WriteAll(bytes);
+  sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); });
+  WriteAll(TakeScreenWith(protocol_.ReinstateMode()));
   terminal_signals::SetHandedOver(false);
   UpdateSignalSequences();
   // Whatever the command left on the screen, the panel is drawn afresh.
@@ -221,12 +214,8 @@ void TerminalSession::TakeBack() {
 
 void TerminalSession::UpdateSignalSequences() {
   // The handlers cannot ask the protocol; they get its current undo and redo ready-made.
-  KeyboardProtocol now = protocol_;
-  std::string giveBack(now.ExitSequence());
-  giveBack += kGiveScreenBack;
-  std::string take(kTakeScreen);
-  take += now.ResumeSequence();
-  terminal_signals::SetSequences(take, giveBack);
+  terminal_signals::SetSequences(TakeScreenWith(protocol_.ReinstateBytes()),
+                                 GiveScreenBackWith(protocol_.WithdrawBytes()));
 }
 
 TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::time_point> deadline) {
@@ -240,7 +229,8 @@ TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::t
     const auto lookAgain = SteadyClock::now() + kSuspendedLookAgain;
     if (terminal_signals::Suspended() && (!wakeAt || lookAgain < *wakeAt)) wakeAt = lookAgain;
   }
-  if (escapeDeadline_ && (!wakeAt || *escapeDeadline_ < *wakeAt)) wakeAt = escapeDeadline_;
+  // A sequence cut short is taken as it stands once the decoder's time-out has passed.
+  if (const auto cutShort = decoder_.Deadline(); cutShort && (!wakeAt || *cutShort < *wakeAt)) wakeAt = cutShort;
   int timeoutMs = -1;
   if (wakeAt) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - SteadyClock::now());
@@ -258,7 +248,7 @@ TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::t
       TerminalGone();
     }
   }
-  FlushEscapeIfDue(SteadyClock::now());
+  decoder_.AdvanceTo(SteadyClock::now());
   Collect(arrivals);
   return arrivals;
 }
@@ -275,22 +265,11 @@ bool TerminalSession::ReadInput() {
   char buffer[4096];
   const ssize_t n = read(in_, buffer, sizeof buffer);
   if (n > 0) {
-    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (decoder_.Incomplete()) {
-      escapeDeadline_ = SteadyClock::now() + kEscapeTimeout;
-    } else {
-      escapeDeadline_.reset();
-    }
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyClock::now());
     return true;
   }
   // End of file or an I/O error: the terminal has hung up.
   return n < 0 && (errno == EINTR || errno == EAGAIN);
-}
-
-void TerminalSession::FlushEscapeIfDue(SteadyClock::time_point now) {
-  if (!escapeDeadline_ || now < *escapeDeadline_) return;
-  escapeDeadline_.reset();
-  if (decoder_.Incomplete()) decoder_.Flush();
 }
 
 void TerminalSession::Collect(Arrivals& arrivals) {
@@ -353,23 +332,8 @@ void TerminalSession::AwaitNegotiation() {
 }
 
 void TerminalSession::WriteAll(std::string_view bytes) {
-  if (outputBroken_) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd fd{out_, POLLOUT, 0};
-      poll(&fd, 1, -1);
-    } else {
-      // The terminal is gone; the input side notices and ends the program.
-      outputBroken_ = true;
-      return;
-    }
-  }
+  // Once the terminal is gone, the input side notices and ends the program.
+  if (!outputBroken_ && !sys::WriteAll(out_, bytes)) outputBroken_ = true;
 }
 
 void RestoreAtExit() {

@@ -11,13 +11,15 @@
 #include <cstring>
 
 #include "platform/unfinished_save.hpp"
+#include "system/io.hpp"
+#include "system/signals.hpp"
 
 namespace kalvor::terminal_signals {
 namespace {
 
 // Signals whose default action ends the program: the terminal is given back first, then
 // the program dies of the same signal, so that its parent sees what happened.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr auto kEndingSignals = sys::kEndingSignals;
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::size_t kSignalCount = kEndingSignals.size() + kCrashSignals.size() + kOtherSignals.size();
@@ -25,12 +27,6 @@ constexpr std::size_t kSignalCount = kEndingSignals.size() + kCrashSignals.size(
 struct Sequence {
   char Bytes[512];
   std::size_t Length = 0;
-};
-
-struct SavedAction {
-  int Signal = 0;
-  struct sigaction Action {};
-  bool Replaced = false;
 };
 
 struct State {
@@ -42,7 +38,8 @@ struct State {
   Sequence GiveBack;
   int WakeRead = -1;
   int WakeWrite = -1;
-  std::array<SavedAction, kSignalCount> Saved{};
+  std::array<sys::SavedDisposition, kSignalCount> Saved{};
+  sigset_t HandlerMask{};
   bool AltStackOurs = false;
 };
 
@@ -61,15 +58,7 @@ void Store(Sequence& sequence, std::string_view bytes) {
 }
 
 void WriteFromHandler(int fd, const Sequence& sequence) {
-  std::size_t done = 0;
-  while (done < sequence.Length) {
-    const ssize_t n = write(fd, sequence.Bytes + done, sequence.Length - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return;
-    }
-  }
+  sys::WriteAll(fd, std::string_view(sequence.Bytes, sequence.Length));
 }
 
 void Wake() {
@@ -94,28 +83,13 @@ void RetakeFromAnywhere() {
   Wake();
 }
 
-void SetDisposition(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
-
-void Unblock(int signal) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-bool SetHandler(int signal, void (*handler)(int), int extraFlags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART | extraFlags;
-  // One handler at a time: none of them may interrupt another half-way through a write.
-  sigfillset(&action.sa_mask);
-  for (const int crash : kCrashSignals) sigdelset(&action.sa_mask, crash);
-  return sigaction(signal, &action, nullptr) == 0;
+// One handler at a time: none of them may interrupt another half-way through a write. A
+// crash inside one still reaches its own handler.
+sigset_t MakeHandlerMask() {
+  sigset_t mask;
+  sigfillset(&mask);
+  for (const int crash : kCrashSignals) sigdelset(&mask, crash);
+  return mask;
 }
 
 void OnEndingSignal(int signal) {
@@ -123,10 +97,7 @@ void OnEndingSignal(int signal) {
   alarm(2);
   unfinished_save::UndoFromSignalHandler();
   GiveBackFromHandler();
-  SetDisposition(signal, SIG_DFL);
-  Unblock(signal);
-  raise(signal);
-  _exit(128 + signal);
+  sys::DieOf(signal);
 }
 
 void OnStop(int signal) {
@@ -134,10 +105,12 @@ void OnStop(int signal) {
   GiveBackFromHandler();
   if (!gHandedOver) gSuspended = 1;
   // Stop as the default action would; SIGCONT resumes the program right here.
-  SetDisposition(signal, SIG_DFL);
-  Unblock(signal);
-  raise(signal);
-  SetHandler(signal, OnStop, 0);
+  sys::ActByDefault(signal);
+  struct sigaction again {};
+  again.sa_handler = OnStop;
+  again.sa_flags = SA_RESTART;
+  again.sa_mask = gState.HandlerMask;
+  sigaction(signal, &again, nullptr);
   RetakeFromAnywhere();
   errno = savedErrno;
 }
@@ -156,14 +129,9 @@ void OnResize(int) {
 }
 
 bool Handle(std::size_t slot, int signal, void (*handler)(int), int extraFlags) {
-  SavedAction& saved = gState.Saved[slot];
-  saved.Signal = signal;
-  saved.Replaced = false;
-  if (sigaction(signal, nullptr, &saved.Action) != 0) return false;
-  if (saved.Action.sa_handler == SIG_IGN && signal != SIGCONT && signal != SIGWINCH) return true;
-  if (!SetHandler(signal, handler, extraFlags)) return false;
-  saved.Replaced = true;
-  return true;
+  // A program continued or resized is told so even where those were ignored.
+  const bool evenIfIgnored = signal == SIGCONT || signal == SIGWINCH;
+  return sys::Catch(signal, handler, SA_RESTART | extraFlags, gState.HandlerMask, gState.Saved[slot], evenIfIgnored);
 }
 
 void BlockAll(sigset_t& previous) {
@@ -189,6 +157,7 @@ bool Install(const Plan& plan) {
   gSuspended = 0;
   gResized = 0;
   gRepaint = 0;
+  gState.HandlerMask = MakeHandlerMask();
 
   stack_t current{};
   gState.AltStackOurs = false;
@@ -207,15 +176,12 @@ bool Install(const Plan& plan) {
   ok = Handle(slot++, SIGCONT, OnContinue, 0) && ok;
   ok = Handle(slot++, SIGWINCH, OnResize, 0) && ok;
   // Past a file-size limit a write fails with EFBIG, which a save reports, instead of ending the program.
-  SetDisposition(SIGXFSZ, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   return ok;
 }
 
 void Uninstall() {
-  for (SavedAction& saved : gState.Saved) {
-    if (saved.Replaced) sigaction(saved.Signal, &saved.Action, nullptr);
-    saved.Replaced = false;
-  }
+  for (sys::SavedDisposition& saved : gState.Saved) sys::PutBack(saved);
   if (gState.AltStackOurs) {
     stack_t off{};
     off.ss_flags = SS_DISABLE;

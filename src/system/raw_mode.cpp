@@ -1,8 +1,6 @@
-#include "platform/terminal/tty_mode.hpp"
+#include "system/raw_mode.hpp"
 
-#include <algorithm>
-
-namespace kalvor {
+namespace kalvor::sys {
 
 termios RawModeOf(const termios& original) {
   termios raw = original;
@@ -16,9 +14,4 @@ termios RawModeOf(const termios& original) {
   return raw;
 }
 
-bool SameTerminalModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
-
-}  // namespace kalvor
+}  // namespace kalvor::sys

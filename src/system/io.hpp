@@ -1,0 +1,25 @@
+// The system calls on descriptors, each retried where a signal cut it short.
+#pragma once
+
+#include <cerrno>
+#include <string_view>
+
+namespace kalvor::sys {
+
+// Calls `call` again for as long as it fails with EINTR; gives its last result. For the calls
+// that report failure as -1 (read, write, waitpid, tcsetattr, ...).
+template <typename Call>
+auto RetryOnEintr(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+// Writes every byte of `bytes` to `fd`: a write cut short by a signal is retried, a full
+// non-blocking descriptor is waited for. False when the descriptor fails or takes nothing (a
+// terminal or pipe that has gone away); what was written until then stays written. Only
+// async-signal-safe calls, so a signal handler may use it too.
+bool WriteAll(int fd, std::string_view bytes);
+
+}  // namespace kalvor::sys

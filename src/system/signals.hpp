@@ -1,0 +1,44 @@
+// The signal handling that kalvor2 and its notes viewer share: which signals end a program,
+// catching a signal and putting back what was there, and ending or stopping by a signal's
+// default action from inside its handler, so that the parent sees what happened.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <span>
+
+namespace kalvor::sys {
+
+// The signals that ask a program to end: kill's default, a hang-up, Ctrl+C and Ctrl+\.
+inline constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// The set of `signals`.
+sigset_t SignalSet(std::span<const int> signals);
+
+// One signal's disposition as it was found, to be put back.
+struct SavedDisposition {
+  int Signal = 0;
+  struct sigaction Action {};
+  bool Replaced = false;
+};
+
+// Sets `handler` for `signal` with `flags`, every signal of `mask` held while it runs, and
+// keeps what was there in `saved`. A signal that was ignored when the program started (nohup,
+// a shell without job control) stays ignored unless `evenIfIgnored`. False, with errno set,
+// when the system refuses.
+bool Catch(int signal, void (*handler)(int), int flags, const sigset_t& mask, SavedDisposition& saved,
+           bool evenIfIgnored = false);
+
+// Puts back the disposition kept by Catch, if it replaced one.
+void PutBack(SavedDisposition& saved);
+
+// Takes the default action of `signal` at once, even from its own handler: ends the program
+// by it, or stops the program until SIGCONT and then returns. Async-signal-safe.
+void ActByDefault(int signal);
+
+// Ends the program by `signal`; should its default action not end it, by exit status
+// 128 + signal. Async-signal-safe.
+[[noreturn]] void DieOf(int signal);
+
+}  // namespace kalvor::sys

@@ -1,0 +1,81 @@
+#include "system/io.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace kalvor {
+namespace {
+
+// Both ends of a pipe, closed at the end.
+struct Pipe {
+  int Read = -1;
+  int Write = -1;
+  explicit Pipe(int flags = 0) {
+    int fds[2];
+    if (pipe2(fds, flags) == 0) Read = fds[0], Write = fds[1];
+  }
+  ~Pipe() {
+    if (Read >= 0) close(Read);
+    if (Write >= 0) close(Write);
+  }
+};
+
+TEST(RetryOnEintrTest, CallsAgainOnlyWhileASignalCutTheCallShort) {
+  int calls = 0;
+  const int result = sys::RetryOnEintr([&] {
+    ++calls;
+    errno = calls < 3 ? EINTR : 0;
+    return calls < 3 ? -1 : 7;
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(calls, 3);
+
+  calls = 0;
+  EXPECT_EQ(sys::RetryOnEintr([&] {
+              ++calls;
+              errno = EIO;
+              return -1;
+            }),
+            -1);
+  EXPECT_EQ(calls, 1) << "any other failure is the caller's";
+}
+
+TEST(WriteAllTest, WaitsOnAFullNonBlockingPipeUntilEveryByteIsWritten) {
+  Pipe pipe(O_NONBLOCK);
+  ASSERT_GE(pipe.Write, 0);
+  const std::string bytes(1 << 20, 'k');  // far more than a pipe holds
+  std::string read;
+  std::thread reader([&] {
+    char buffer[4096];
+    while (read.size() < bytes.size()) {
+      const ssize_t n = ::read(pipe.Read, buffer, sizeof buffer);
+      if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0) break;
+    }
+  });
+  EXPECT_TRUE(sys::WriteAll(pipe.Write, bytes));
+  reader.join();
+  EXPECT_EQ(read, bytes);
+}
+
+TEST(WriteAllTest, SaysSoWhenTheOtherEndIsGone) {
+  Pipe pipe;
+  ASSERT_GE(pipe.Write, 0);
+  close(pipe.Read);
+  pipe.Read = -1;
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  EXPECT_FALSE(sys::WriteAll(pipe.Write, "lost"));
+  sigaction(SIGPIPE, &saved, nullptr);
+  EXPECT_FALSE(sys::WriteAll(-1, "x")) << "a descriptor that is not open";
+}
+
+}  // namespace
+}  // namespace kalvor

@@ -1,0 +1,63 @@
+#include "system/signals.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace kalvor {
+namespace {
+
+volatile sig_atomic_t gCaught = 0;
+void Record(int signal) { gCaught = signal; }
+
+// Runs `body` in a child process and gives its wait status.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(SignalsTest, DieOfEndsByTheSignalEvenFromItsOwnHandler) {
+  const int status = InChild([] {
+    sigset_t none;
+    sigemptyset(&none);
+    sys::SavedDisposition saved;
+    sys::Catch(SIGTERM, [](int signal) { sys::DieOf(signal); }, 0, none, saved);
+    raise(SIGTERM);
+    _exit(3);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM) << "the parent sees which signal it was";
+}
+
+TEST(SignalsTest, AnIgnoredSignalStaysIgnoredAndEverythingIsPutBack) {
+  sigset_t none;
+  sigemptyset(&none);
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGUSR1, &ignore, &before);
+
+  sys::SavedDisposition saved;
+  ASSERT_TRUE(sys::Catch(SIGUSR1, Record, 0, none, saved));
+  EXPECT_FALSE(saved.Replaced) << "nohup's choice is kept";
+  ASSERT_TRUE(sys::Catch(SIGUSR1, Record, 0, none, saved, /*evenIfIgnored=*/true));
+  gCaught = 0;
+  raise(SIGUSR1);
+  EXPECT_EQ(gCaught, SIGUSR1);
+
+  sys::PutBack(saved);
+  struct sigaction now {};
+  sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGUSR1, &before, nullptr);
+}
+
+}  // namespace
+}  // namespace kalvor
