@@ -15,8 +15,8 @@
 
 #include "platform/seal.hpp"
 #include "support/child_process.hpp"
-#include "support/other_user.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/unprivileged_child.hpp"
 
 namespace kalvor {
 namespace {
