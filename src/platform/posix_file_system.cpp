@@ -14,6 +14,7 @@
 
 #include "base/run_time_error.hpp"
 #include "platform/unfinished_save.hpp"
+#include "system/io.hpp"
 
 namespace kalvor {
 namespace {
@@ -232,8 +233,8 @@ Outcome ReplaceByRename(const SaveCalls& calls, const std::string& target, std::
 bool WriteBackAt(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = sys::RetryOnEintr(
+        [&] { return ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done)); });
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -246,10 +247,7 @@ bool WriteBackAt(int fd, std::string_view bytes) {
 // must be written back when a step fails.
 bool RewriteInPlace(const SaveCalls& calls, const std::string& target, std::string_view bytes,
                     const struct stat& old) {
-  int fd;
-  do {
-    fd = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = sys::RetryOnEintr([&] { return ::open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return false;
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev ||
@@ -261,8 +259,8 @@ bool RewriteInPlace(const SaveCalls& calls, const std::string& target, std::stri
   std::string kept(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(opened.st_size)), '\0');
   std::size_t got = 0;
   while (got < kept.size()) {
-    const ssize_t n = ::pread(fd, kept.data() + got, kept.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = sys::RetryOnEintr(
+        [&] { return ::pread(fd, kept.data() + got, kept.size() - got, static_cast<off_t>(got)); });
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
