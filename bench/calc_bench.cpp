@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/calc_command.hpp"
+#include "platform/memory_file_system.hpp"
 
 namespace kalvor::calc {
 namespace {
@@ -26,10 +27,11 @@ void Sweep(benchmark::State& state, const char* format) {
   // Half turns from 0.5 to 50000: every row computes, none faults.
   const std::vector<std::string> arguments = {"--sweep", "turns=0.5:50000:0.5", "--format", format};
   std::ostringstream errors;
+  MemoryFileSystem files;  // the sweep reads no file
   for (auto _ : state) {
     DescriptorBuffer buffer(fd);
     std::ostream out(&buffer);
-    const int status = RunCalc(arguments, out, errors);
+    const int status = RunCalc(arguments, files, out, errors);
     if (status != 0) state.SkipWithError("the sweep did not compute");
   }
   ::close(fd);
