@@ -230,17 +230,6 @@ Outcome ReplaceByRename(const SaveCalls& calls, const std::string& target, std::
   return Outcome::kDone;
 }
 
-bool WriteBackAt(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = sys::RetryOnEintr(
-        [&] { return ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done)); });
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Rewrites the file `target` (`old`) itself: the new bytes over the old ones from the start,
 // flushed to disk, then the file cut to their length. Until the cut the old bytes beyond the
 // new ones are untouched, so the old bytes the new ones cover, kept in memory, are all that
@@ -276,7 +265,7 @@ bool RewriteInPlace(const SaveCalls& calls, const std::string& target, std::stri
     (void)calls.Sync(fd);  // the cut is made; making it durable is best effort
   } else {
     const int error = errno;
-    if (WriteBackAt(fd, kept)) (void)::ftruncate(fd, opened.st_size);
+    (void)unfinished_save::WriteBack(fd, kept.data(), kept.size(), opened.st_size);
     (void)::fsync(fd);
     errno = error;
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/io.hpp"
+
 namespace kalvor::unfinished_save {
 namespace {
 
@@ -55,19 +57,19 @@ void UndoFromSignalHandler() {
   } else if (gArmed == kRestore) {
     // Every byte the save may have overwritten is written back, whether or not it got that
     // far: a byte written over with itself is unchanged.
-    std::size_t done = 0;
-    while (done < gRestoreCount) {
-      const ssize_t n = pwrite(gRestoreFd, gRestoreBytes + done, gRestoreCount - done, static_cast<off_t>(done));
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno != EINTR) {
-        break;
-      }
-    }
-    (void)ftruncate(gRestoreFd, gRestoreSize);
+    (void)WriteBack(gRestoreFd, gRestoreBytes, gRestoreCount, gRestoreSize);
   }
   gArmed = kNothing;
   errno = savedErrno;
+}
+
+bool WriteBack(int fd, const char* bytes, std::size_t count, off_t size) {
+  for (std::size_t done = 0; done < count;) {
+    const ssize_t n = sys::RetryOnEintr([&] { return pwrite(fd, bytes + done, count - done, static_cast<off_t>(done)); });
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return sys::RetryOnEintr([&] { return ftruncate(fd, size); }) == 0;
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {

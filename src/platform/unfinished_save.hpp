@@ -25,6 +25,11 @@ void Disarm();
 // Undoes what is armed, if anything; async-signal-safe, for the handlers of ending signals.
 void UndoFromSignalHandler();
 
+// Writes `count` old `bytes` back at the start of the file open as `fd` and cuts it to its old
+// `size`: the undoing of a rewrite, by the save itself or from a handler. Async-signal-safe.
+// False when a write fails (the bytes up to there are written back).
+bool WriteBack(int fd, const char* bytes, std::size_t count, off_t size);
+
 // Holds back the signals that end a program (all but the synchronous faults) for its lifetime,
 // over a step that must not be cut in two: creating a file and recording it.
 class EndingSignalsHeld {
