@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks and runs them: the cost of one key end to end, the bytes each
 # frame of a fixed key sequence writes beside ncurses, the start-up of the whole program to its
-# first frame beside a one-screen ncurses program, resident memory under a flood of keys, and
-# the rows per second of a 100,000-row calc sweep.
+# first frame beside a one-screen ncurses program, resident memory under a flood of keys, the
+# rows per second of a 100,000-row calc sweep, and the time and memory of the start-up read of
+# hostile PARAM.DAT files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -12,3 +13,4 @@ build/bench/bench/kalvor_key_bench "$@"
 build/bench/bench/kalvor_terminal_bench "$@"
 build/bench/bench/kalvor_startup_bench "$@"
 build/bench/bench/kalvor_calc_bench "$@"
+build/bench/bench/kalvor_load_bench "$@"

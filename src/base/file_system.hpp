@@ -33,11 +33,13 @@ class FileSystem {
   // open as long as the object lives.
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name) = 0;
 
-  // Replaces the contents of `name` with `bytes`, creating the file if there is none, such
-  // that at every moment the name holds either all of the old contents or all of the new. A
-  // name the user may not write, or one that leads to anything but a regular file, is left
-  // alone. Returns false when the replacement did not happen; the name then holds what it
-  // held before and nothing else has appeared.
+  // Replaces the contents of `name` with `bytes`, creating the file if there is none. Where
+  // the file can be swapped for a new one without the swap showing (same owner, one name),
+  // the name holds at every moment either all of the old contents or all of the new;
+  // otherwise the file itself is rewritten and keeps what makes it that file. A name the user
+  // may not write, or one that leads to anything but a regular file, is left alone. Returns
+  // false when the replacement did not happen; the name then holds what it held before and
+  // nothing else has appeared.
   virtual bool ReplaceFile(std::string_view name, std::string_view bytes) = 0;
 };
 

@@ -19,6 +19,12 @@ enum class CommandOutcome {
   kCannotStart,    // the interpreter could not be started for any other reason
 };
 
+enum class ExecutableCheck {
+  kIntact,      // the executable carries a seal that matches it
+  kAltered,     // it was read, and its seal is missing or does not match
+  kUnreadable,  // it could not be read (no /proc and no path to it, or no right to read it)
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -46,8 +52,8 @@ class Platform {
   // The files the program reads and saves by name.
   virtual FileSystem& Files() = 0;
 
-  // True when the program's own executable carries an intact seal.
-  virtual bool VerifyExecutable() = 0;
+  // Whether the program's own executable carries an intact seal.
+  virtual ExecutableCheck VerifyExecutable() = 0;
 };
 
 }  // namespace kalvor

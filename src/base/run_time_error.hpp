@@ -28,6 +28,7 @@ inline constexpr std::string_view kDiskMediaError = "Disk-media error";
 inline constexpr std::string_view kDeviceIoError = "Device I/O error";
 inline constexpr std::string_view kDiskFull = "Disk full";
 inline constexpr std::string_view kIntegrityCheckFailed = "Executable integrity check failed";
+inline constexpr std::string_view kExecutableUnreadable = "Executable cannot be read for the integrity check";
 }  // namespace failure
 
 class RunTimeError : public std::runtime_error {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -224,7 +225,8 @@ std::optional<unsigned char> FileReader::Next() {
   if (ended_) return std::nullopt;
   if (begin_ == end_) {
     begin_ = 0;
-    end_ = file_.Read(buffer_);
+    end_ = limit_ > fetched_ ? file_.Read(std::span(buffer_).first(std::min(buffer_.size(), limit_ - fetched_))) : 0;
+    fetched_ += end_;
     if (end_ == 0) {
       ended_ = true;
       return std::nullopt;
@@ -243,6 +245,7 @@ void FileReader::PushBack(unsigned char character) { pushedBack_ = character; }
 void FileReader::GiveBackReadAhead() {
   const std::size_t unread = (end_ - begin_) + (pushedBack_ ? 1 : 0);
   if (unread > 0) file_.StepBack(unread);
+  fetched_ -= std::min(fetched_, unread);
   begin_ = end_ = 0;
   pushedBack_.reset();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,10 +29,11 @@ class CharacterReader {
 };
 
 // The characters of an open file, read from it in blocks. The stream ends at the file's
-// physical end or at its first character 26.
+// physical end or at its first character 26, and, when a limit is given, after that many bytes
+// of the file: what lies beyond is never read and counts as the end.
 class FileReader final : public CharacterReader {
  public:
-  explicit FileReader(InputFile& file) : file_(file) {}
+  explicit FileReader(InputFile& file, std::size_t limit = SIZE_MAX) : file_(file), limit_(limit) {}
   std::optional<unsigned char> Next() override;
   void PushBack(unsigned char character) override;
 
@@ -41,6 +43,8 @@ class FileReader final : public CharacterReader {
 
  private:
   InputFile& file_;
+  std::size_t limit_;
+  std::size_t fetched_ = 0;  // bytes taken from the file into the buffer, less those given back
   std::array<unsigned char, 4096> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

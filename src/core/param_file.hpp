@@ -3,6 +3,7 @@
 // once the new contents are safely stored, so a failed save loses nothing.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,8 +15,15 @@ namespace kalvor {
 
 inline constexpr std::string_view kParamFileName = "PARAM.DAT";
 
+// How much of the file a read looks at: far more than five numbers with any blanks and line
+// ends between them need. What lies beyond counts as the end of the file, so a huge or endless
+// file (a link to a device-like file that claims to be regular) is read in an instant and in
+// little memory.
+inline constexpr std::size_t kParamFileReadLimit = 64 * 1024;
+
 // Reads the first five numeric fields of the file `name` of `files` into `saved`, in order, by
-// the rules of the start-up read (LoadParams) and closes it again. Only a regular file is read.
+// the rules of the start-up read (LoadParams), within its first kParamFileReadLimit bytes, and
+// closes it again. Only a regular file is read.
 // A failure raises its RunTimeError ("File not found", "Input past end of file", "Overflow"
 // ...); `saved` may then be partly filled.
 void ReadParamFile(FileSystem& files, std::string_view name, SavedParams& saved);
@@ -30,8 +38,8 @@ class ParamChannel {
   ParamChannel(const ParamChannel&) = delete;
   ParamChannel& operator=(const ParamChannel&) = delete;
 
-  // Reads the first five numeric fields of PARAM.DAT into `saved`, in order, and leaves the
-  // file open just after the fifth. Only a regular file is read; anything else (a directory,
+  // Reads the first five numeric fields of PARAM.DAT into `saved`, in order, within its first
+  // kParamFileReadLimit bytes, and leaves the file open just after the fifth. Only a regular file is read; anything else (a directory,
   // a pipe, a device) fails like a missing file, so start-up never blocks. A failure raises
   // its RunTimeError; `saved` may then be partly filled.
   void LoadParams(SavedParams& saved);

@@ -99,8 +99,10 @@ void Program::Guarded(Action action) {
 void Program::Start() {
   console_.SetPrintArea(1, kScreenRows);
   console_.ClearScreen();
-  if (!platform_.VerifyExecutable()) {
-    const RunTimeError failure(failure::kIntegrityCheckFailed, kSelfCheckLocation);
+  if (const ExecutableCheck check = platform_.VerifyExecutable(); check != ExecutableCheck::kIntact) {
+    const RunTimeError failure(
+        check == ExecutableCheck::kUnreadable ? failure::kExecutableUnreadable : failure::kIntegrityCheckFailed,
+        kSelfCheckLocation);
     failureReport_ = FailureReportLine(failure);
     console_.ReportUnrecoveredFailure(failure);
   }

@@ -46,7 +46,8 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<std::string> Names() const;
 
   // The faults of a real disk: no room for a file's bytes, a file the user may not write, a
-  // directory in which no file may be made or replaced. Each makes a replacement fail.
+  // directory in which no file may be made or replaced (on a file system mounted read-only).
+  // Each makes a replacement fail.
   void SetDiskFull(bool full) { diskFull_ = full; }
   void SetReadOnly(std::string_view name, bool readOnly);
   void SetDirectoryReadOnly(bool readOnly) { directoryReadOnly_ = readOnly; }

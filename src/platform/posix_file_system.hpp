@@ -1,7 +1,12 @@
 // The real file system: names relative to one directory (the current one unless given), read
-// only when they lead to a regular file, and replaced through a fresh file beside them that is
-// flushed to disk and renamed over them.
+// only when they lead to a regular file. A file is replaced through a fresh file beside it,
+// flushed to disk and renamed over it, where the result is the same file to its users: the
+// saver can give it the old owner and group, it has one link and no extended attributes of its
+// own, and its directory takes a new file. Otherwise the file itself is rewritten, with the old
+// bytes kept in memory and written back if the rewrite fails.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
@@ -18,6 +23,7 @@ struct SaveCalls {
   std::function<long(int fd, const char* bytes, std::size_t count)> Write;
   std::function<int(int fd)> Sync;
   std::function<int(const char* from, const char* to)> Rename;
+  std::function<int(int fd, off_t length)> Truncate;  // the cut of a file rewritten in place
 
   static SaveCalls System();
 };
@@ -29,9 +35,10 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<InputFile> OpenForReading(std::string_view name) override;
 
-  // Follows a link of that name to the file it leads to, so that the link survives and the
-  // file it names is the one updated; keeps the old file's permission bits, and gives a new
-  // file the usual ones under the umask.
+  // Follows a link of that name to the file it leads to (creating it if there is none yet),
+  // so that the link survives and the file it names is the one updated; keeps the old file's
+  // owner, group and permission bits, and gives a new file the saver's and the usual bits
+  // under the umask. A file without any write bit is never replaced, whoever saves.
   bool ReplaceFile(std::string_view name, std::string_view bytes) override;
 
   void SetSaveCalls(SaveCalls calls) { calls_ = std::move(calls); }

@@ -34,7 +34,7 @@ class ScriptedPlatform final : public Platform {
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
   MemoryFileSystem& Files() override { return files_; }
-  bool VerifyExecutable() override { return executableSealed_; }
+  ExecutableCheck VerifyExecutable() override { return executableCheck_; }
 
   // Where keys come from once the script is used up: asked each time the program reads a key
   // with none waiting; nothing ends the run. Lets a long run make its keys one at a time and
@@ -45,7 +45,7 @@ class ScriptedPlatform final : public Platform {
   void SetCommandAction(std::function<CommandOutcome(std::string_view)> action) {
     commandAction_ = std::move(action);
   }
-  void SetExecutableSealed(bool sealed) { executableSealed_ = sealed; }
+  void SetExecutableCheck(ExecutableCheck check) { executableCheck_ = check; }
 
   Clock Now() const { return now_; }
   const Screen& LastFrame() const { return lastFrame_; }
@@ -68,7 +68,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<std::string> commandsRun_;
   std::function<CommandOutcome(std::string_view)> commandAction_;
   std::function<std::optional<KeyEvent>()> keySource_;
-  bool executableSealed_ = true;
+  ExecutableCheck executableCheck_ = ExecutableCheck::kIntact;
 };
 
 }  // namespace kalvor

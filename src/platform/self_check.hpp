@@ -1,9 +1,19 @@
 // The integrity self-check of the running executable.
 #pragma once
 
+#include <span>
+#include <string>
+
+#include "base/platform.hpp"
+
 namespace kalvor {
 
-// True when the program's own executable file (/proc/self/exe) carries an intact seal.
-bool RunningExecutableIsSealed();
+// Checks the seal of the first of `paths` that can be opened for reading; kUnreadable when
+// none can.
+ExecutableCheck CheckExecutableSeal(std::span<const std::string> paths);
+
+// Checks the program's own executable file: /proc/self/exe, or where that cannot be read (no
+// /proc), the path the program was started by, from the auxiliary vector (AT_EXECFN).
+ExecutableCheck CheckRunningExecutable();
 
 }  // namespace kalvor

@@ -43,6 +43,7 @@ int RunChildInForeground(const char* file, char* const argv[], char* const envir
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGXFSZ);  // ignored by kalvor2 so that a save past a size limit fails
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/run_time_error.hpp"
+#include "platform/memory_file_system.hpp"
 #include "support/bytes_reader.hpp"
 #include "support/screen_text.hpp"
 
@@ -257,6 +259,22 @@ TEST(FileReaderTest, GivesBackOneCharacterAndStopsAtCharacter26) {
   EXPECT_EQ(reader.Next(), std::nullopt);
   EXPECT_EQ(reader.Next(), std::nullopt) << "the end stays the end";
   EXPECT_EQ(reader.Consumed(), 3u) << "nothing after the character 26 is read";
+}
+
+TEST(FileReaderTest, StopsAtItsLimitCountedFromTheStartOfTheFile) {
+  const std::string text = "abcdefgh";
+  MemoryInputFile file(text);
+  FileReader reader(file, 5);
+  EXPECT_EQ(reader.Next(), 'a');
+  EXPECT_EQ(reader.Next(), 'b');
+  reader.GiveBackReadAhead();
+  EXPECT_EQ(file.Position(), 2u);
+  std::string rest;
+  for (std::optional<unsigned char> c = reader.Next(); c; c = reader.Next()) rest += static_cast<char>(*c);
+  EXPECT_EQ(rest, "cde") << "the limit counts what was given back once only";
+  EXPECT_EQ(reader.Next(), std::nullopt) << "the end stays the end";
+  reader.GiveBackReadAhead();
+  EXPECT_EQ(file.Position(), 5u) << "nothing past the limit is read";
 }
 
 }  // namespace

@@ -158,6 +158,12 @@ std::vector<LoadCase> LoadCases() {
       {"six numbers: the first five", "250 40 100 5 60 70\r\n", SavedParams{{250, 40, 100, 5, 60}}, {}},
       {"no line end after the fifth field", " 250 \r\n 40 \r\n 100 \r\n 5 \r\n 60", SavedParams{{250, 40, 100, 5, 60}},
        {}},
+      {"fields past the first 64 KiB are never read", std::string(64 << 10, ' ') + "250,40,100,5,60\r\n", fails,
+       failure::kInputPastEndOfFile},
+      {"a field that runs past the first 64 KiB ends there, as at the end of the file",
+       "250,40,100,5," + std::string((64 << 10) - 13 - 2, ' ') + "6000\r\n", SavedParams{{250, 40, 100, 5, 60}}, {}},
+      {"fields that end just within the first 64 KiB are read whole",
+       std::string((64 << 10) - 15, ' ') + "250,40,100,5,60", SavedParams{{250, 40, 100, 5, 60}}, {}},
   };
 }
 
@@ -259,6 +265,8 @@ TEST_F(ParamFileTest, OnlyARegularFileIsRead) {
       {"a dangling link", [](const fs::path& d) { fs::create_symlink("nowhere", d / "PARAM.DAT"); }, false},
       {"a link to a regular file is followed", [](const fs::path& d) { fs::create_symlink("real.dat", d / "PARAM.DAT"); },
        true},
+      {"a link to a file that calls itself regular but reads on for ever: only its start is read",
+       [](const fs::path& d) { fs::create_symlink("/proc/self/pagemap", d / "PARAM.DAT"); }, false},
   };
   for (const Case& c : kCases) {
     c.make(scratch.Path());
@@ -300,17 +308,27 @@ TEST_F(FailedSaveTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_FALSE(channel.WriteParams(kNewValues));
     ExpectNothingChanged({"PARAM.DAT"});
   });
+  // The file's own bits decide, not only the saver's rights: root keeps it as it is too.
+  WriteFile("PARAM.DAT", kOldFile);
+  fs::permissions(At("PARAM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "by the test's own user";
+  ExpectNothingChanged({"PARAM.DAT"});
 }
 
+// A read-only directory takes no new file, but a writable file in it is rewritten where it stands.
 TEST_F(FailedSaveTest, NothingIsWrittenIntoAReadOnlyDirectory) {
   test::AsUnprivilegedUser(scratch.Path(), [&] {
-    for (const bool fileExists : {false, true}) {
-      if (fileExists) WriteFile("PARAM.DAT", kOldFile);
-      fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
-      EXPECT_FALSE(channel.WriteParams(kNewValues)) << "file exists: " << fileExists;
-      fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
-      ExpectNothingChanged(fileExists ? std::vector<std::string>{"PARAM.DAT"} : std::vector<std::string>{});
-    }
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
+    ExpectNothingChanged({});
+
+    WriteFile("PARAM.DAT", kOldFile);
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_TRUE(channel.WriteParams(kNewValues)) << "over a writable file";
+    fs::permissions(scratch.Path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"PARAM.DAT"});
+    EXPECT_EQ(ReadFile("PARAM.DAT"), ParamFileText(kNewValues));
   });
 }
 
@@ -323,9 +341,14 @@ TEST_F(FailedSaveTest, ADirectoryNamedLikeTheFileIsLeftAlone) {
 
 // Failures of the disk itself, made through the save's system calls so that they happen as
 // root too.
+// A file is replaced by a rename where it can be, and rewritten in place where it has a second
+// name (or another owner); each fault applies to the ways that make that call.
+enum class Way { kBoth, kRenameOnly, kInPlaceOnly };
+
 struct DiskFault {
   const char* reason;
   void (*install)(SaveCalls& calls);
+  Way way = Way::kBoth;
 };
 
 void PrintTo(const DiskFault& c, std::ostream* out) { *out << c.reason; }
@@ -342,7 +365,12 @@ constexpr DiskFault kDiskFaults[] = {
      }},
     {"a write that makes no progress", [](SaveCalls& calls) { calls.Write = [](int, const char*, std::size_t) -> long { return 0; }; }},
     {"flushing to disk fails", [](SaveCalls& calls) { calls.Sync = [](int) { errno = EIO; return -1; }; }},
-    {"the rename fails", [](SaveCalls& calls) { calls.Rename = [](const char*, const char*) { errno = EIO; return -1; }; }},
+    {"the rename fails", [](SaveCalls& calls) { calls.Rename = [](const char*, const char*) { errno = EIO; return -1; }; },
+     Way::kRenameOnly},
+    {"a file-size limit stops the writes", [](SaveCalls& calls) {
+       calls.Write = [](int, const char*, std::size_t) -> long { errno = EFBIG; return -1; }; }},
+    {"cutting the rewritten file to length fails",
+     [](SaveCalls& calls) { calls.Truncate = [](int, off_t) { errno = EIO; return -1; }; }, Way::kInPlaceOnly},
 };
 
 class DiskFaultTest : public FailedSaveTest, public ::testing::WithParamInterface<DiskFault> {};
@@ -352,14 +380,28 @@ TEST_P(DiskFaultTest, KeepsThePreviousFileAndLeavesNoTemporaryFile) {
   GetParam().install(calls);
   files.SetSaveCalls(calls);
 
-  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
-  ExpectNothingChanged({});
+  if (GetParam().way != Way::kInPlaceOnly) {
+    EXPECT_FALSE(channel.WriteParams(kNewValues)) << "no file yet";
+    ExpectNothingChanged({});
 
-  WriteFile("PARAM.DAT", kOldFile);
-  SavedParams loaded;
-  ASSERT_EQ(Load(loaded), std::nullopt);
-  EXPECT_FALSE(channel.WriteParams(kNewValues)) << "over the loaded file";
-  ExpectNothingChanged({"PARAM.DAT"});
+    WriteFile("PARAM.DAT", kOldFile);
+    SavedParams loaded;
+    ASSERT_EQ(Load(loaded), std::nullopt);
+    EXPECT_FALSE(channel.WriteParams(kNewValues)) << "over the loaded file";
+    ExpectNothingChanged({"PARAM.DAT"});
+  }
+  if (GetParam().way != Way::kRenameOnly) {
+    // Longer and shorter than the new text: the old bytes come back, and its old length.
+    for (const std::string& old : {std::string(kOldFile), std::string(kOldFile) + std::string(100, '9')}) {
+      WriteFile("PARAM.DAT", old);
+      fs::remove(At("second.dat"));
+      fs::create_hard_link(At("PARAM.DAT"), At("second.dat"));
+      EXPECT_FALSE(channel.WriteParams(kNewValues)) << "over a file with two names, of " << old.size() << " bytes";
+      EXPECT_EQ(ReadFile("PARAM.DAT"), old);
+      EXPECT_EQ(fs::hard_link_count(At("PARAM.DAT")), 2u);
+      EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"PARAM.DAT", "second.dat"})) << "no temporary file stays";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DiskFaultTest, ::testing::ValuesIn(kDiskFaults));
@@ -370,6 +412,13 @@ TEST_F(ParamFileTest, ShortWritesAreContinuedToTheEnd) {
   files.SetSaveCalls(calls);
   ASSERT_TRUE(channel.WriteParams(kDefaultParams));
   EXPECT_EQ(ReadFile("PARAM.DAT"), kDefaultsFile);
+
+  // The same when the file is rewritten in place, over a longer old text that is cut off.
+  WriteFile("PARAM.DAT", std::string(kDefaultsFile) + "and a long tail that the save cuts off");
+  fs::create_hard_link(At("PARAM.DAT"), At("second.dat"));
+  ASSERT_TRUE(channel.WriteParams(kDefaultParams));
+  EXPECT_EQ(ReadFile("PARAM.DAT"), kDefaultsFile);
+  EXPECT_EQ(ReadFile("second.dat"), kDefaultsFile);
 }
 
 mode_t PermissionBits(const std::string& name) {

@@ -56,5 +56,26 @@ TEST(SaveEndToEnd, ASavedValueIsWhatTheNextRunStartsWith) {
   EXPECT_EQ(second.WaitForExit(), 0) << second.CaptureText();
 }
 
+// Under a file-size limit the save's write fails instead of the program being ended by the
+// limit's signal: the save says so, the design stays, nothing is left behind.
+TEST(SaveEndToEnd, AFileSizeLimitMakesTheSaveFailAndNothingElse) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Run({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\"", KALVOR_BINARY}));
+  ASSERT_TRUE(tmux.WaitForText("Si declina")) << tmux.CaptureText();
+  tmux.SendKeys({"+"});
+  ASSERT_TRUE(DiameterShows(tmux, " 301.0")) << tmux.CaptureText();
+
+  tmux.SendKeys({"m"});
+  ASSERT_TRUE(tmux.WaitForText(" *** NON SALVATO *** ")) << tmux.CaptureText();
+  ASSERT_TRUE(tmux.WaitUntil([](const TerminalScreen& screen) {
+    return !screen.Contains("NON SALVATO") && screen.RowText(11, 53, 58) == " 301.0";
+  })) << "the design stays on the panel\n" << tmux.CaptureText();
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0) << tmux.CaptureText();
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmux.WorkDirectory()), fs::directory_iterator()), 0)
+      << "no file, temporary or other, stays";
+}
+
 }  // namespace
 }  // namespace kalvor::test

@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "platform/seal.hpp"
+#include "support/child_process.hpp"
 #include "support/golden_screen.hpp"
 #include "support/tmux_session.hpp"
 
@@ -147,6 +149,44 @@ TEST(Terminal, AlteredExecutableIsReportedAndEndsWithStatus255) {
   // user gets back.
   EXPECT_TRUE(tmux.Capture().Contains("Executable integrity check failed")) << tmux.CaptureText();
   ExpectCookedModes(tmux.TerminalModes(), "after the report");
+}
+
+// Without /proc the self-check reads the executable by the path it was started with.
+TEST(Terminal, WithoutProcTheSelfCheckReadsThePathTheProgramWasStartedBy) {
+  KALVOR_REQUIRE_TMUX();
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer's own start-up needs /proc";
+#endif
+  if (RunChild({"unshare", "-m", "sh", "-c", "umount -l /proc"}).ExitStatus != 0) {
+    GTEST_SKIP() << "no mount namespace of our own here to hide /proc in";
+  }
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Run({"unshare", "-m", "sh", "-c", "umount -l /proc && exec \"$0\"", KALVOR_BINARY}));
+  EXPECT_TRUE(tmux.WaitForText("Si declina")) << "the splash, not a failure report\n" << tmux.CaptureText();
+  tmux.SendKeys({"Escape"});
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0) << tmux.CaptureText();
+}
+
+// An intact executable that its user may run but not read (mode 0711, another user's) cannot
+// be checked: the report says so, rather than calling it altered, with the same status.
+TEST(Terminal, AnUnreadableExecutableIsReportedAsSuchAndEndsWithStatus255) {
+  KALVOR_REQUIRE_TMUX();
+  if (::geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+  TmuxSession tmux;
+  fs::permissions(tmux.WorkDirectory(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+  const fs::path copy = tmux.WorkDirectory() / "kalvor2";
+  WriteFile(copy, ReadFile(KALVOR_BINARY),
+            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+
+  ASSERT_TRUE(tmux.Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.string()}));
+  ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.CaptureText();
+  EXPECT_TRUE(tmux.Capture().Contains("Executable cannot be read for the integrity check")) << tmux.CaptureText();
+  EXPECT_FALSE(tmux.Capture().Contains("integrity check failed")) << tmux.CaptureText();
+  tmux.SendKeys({"x"});
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+  EXPECT_FALSE(tmux.AlternateScreen());
 }
 
 }  // namespace

@@ -178,16 +178,27 @@ TEST(Recovery, StaysArmedForEveryLaterFailure) {
   EXPECT_EQ(run.Platform.CommandsRun().size(), 3u);
 }
 
-TEST(StartUp, AlteredExecutableIsReportedAndEndsWithStatus255) {
-  test::ScriptedRun run;
-  run.Platform.SetExecutableSealed(false);
-  run.Platform.PressKeyLater(kEnter, seconds(1));
-  EXPECT_EQ(run.Run(), 255);
-  ASSERT_TRUE(run.App.FailureReport().has_value());
-  EXPECT_EQ(run.App.FailureReport()->rfind("Executable integrity check failed in module KALVOR-2 at address ", 0),
-            0u);
-  EXPECT_EQ(test::RowText(run.Platform.LastFrame(), 4, 1, 31), "Hit any key to return to system");
-  EXPECT_FALSE(run.App.Panel().SplashShown) << "the panel never came up";
+// An executable that fails its self-check is reported, with its cause, and never shows the panel.
+TEST(StartUp, AFailedSelfCheckIsReportedAndEndsWithStatus255) {
+  struct Case {
+    ExecutableCheck check;
+    std::string_view report;
+    int hintRow;  // the longer report takes two lines, by the line-fit rule
+  } constexpr kCases[] = {
+      {ExecutableCheck::kAltered, "Executable integrity check failed in module KALVOR-2 at address ", 4},
+      {ExecutableCheck::kUnreadable, "Executable cannot be read for the integrity check in module KALVOR-2 at address ", 5},
+  };
+  for (const Case& c : kCases) {
+    test::ScriptedRun run;
+    run.Platform.SetExecutableCheck(c.check);
+    run.Platform.PressKeyLater(kEnter, seconds(1));
+    EXPECT_EQ(run.Run(), 255) << c.report;
+    ASSERT_TRUE(run.App.FailureReport().has_value()) << c.report;
+    EXPECT_EQ(run.App.FailureReport()->rfind(c.report, 0), 0u) << *run.App.FailureReport();
+    EXPECT_EQ(test::RowText(run.Platform.LastFrame(), c.hintRow, 1, 31), "Hit any key to return to system")
+        << test::RowText(run.Platform.LastFrame(), 2, 1, 80) << "\n" << test::RowText(run.Platform.LastFrame(), 3, 1, 80);
+    EXPECT_FALSE(run.App.Panel().SplashShown) << "the panel never came up";
+  }
 }
 
 }  // namespace

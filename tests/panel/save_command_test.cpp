@@ -44,7 +44,7 @@ class FrameRecorder final : public Platform {
     return script_.RunCommand(commandLine);
   }
   FileSystem& Files() override { return script_.Files(); }
-  bool VerifyExecutable() override { return script_.VerifyExecutable(); }
+  ExecutableCheck VerifyExecutable() override { return script_.VerifyExecutable(); }
 
   std::vector<Screen> Frames;
 
@@ -232,7 +232,7 @@ TEST_P(FailedSaveTest, KeepsTheDesignAndSaysNotSaved) {
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
                          ::testing::Values(SaveFaultCase{"the disk is full", SaveFault::kDiskFull},
                                            SaveFaultCase{"a read-only file", SaveFault::kReadOnlyFile},
-                                           SaveFaultCase{"a read-only directory", SaveFault::kReadOnlyDirectory}));
+                                           SaveFaultCase{"a read-only file system", SaveFault::kReadOnlyDirectory}));
 
 // What the panel comes up with for a PARAM.DAT: the values as loaded, or all five defaults
 // when reading or panel entry fails, silently.

@@ -1,6 +1,7 @@
 #include "support/unprivileged_child.hpp"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -45,18 +47,21 @@ bool GiveAway(const fs::path& directory, std::string& error) {
   return true;
 }
 
-bool DropPrivileges(std::string& error) {
-  const gid_t group = kUnprivilegedId;
-  if (::setgroups(1, &group) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0) {
-    error = std::string("dropping to uid/gid 65534: ") + std::strerror(errno);
+// Takes on `user` for good: groups first, while the rights to change them are still there.
+bool Become(const User& user, std::string& error) {
+  const std::vector<gid_t> groups = user.Groups.empty() ? std::vector<gid_t>{user.Gid} : user.Groups;
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user.Gid) != 0 || ::setuid(user.Uid) != 0) {
+    error = "becoming uid " + std::to_string(user.Uid) + ": " + std::strerror(errno);
     return false;
   }
-  if (::setuid(0) == 0) {
+  if (user.Uid != 0 && ::setuid(0) == 0) {
     error = "root could be taken back after dropping it";
     return false;
   }
   return true;
 }
+
+bool DropPrivileges(std::string& error) { return Become(kNobody, error); }
 
 [[noreturn]] void RunChild(int fd, const fs::path& directory, const std::function<void()>& body) {
   ::testing::TestPartResultArray results;
@@ -79,6 +84,32 @@ bool DropPrivileges(std::string& error) {
 }
 
 }  // namespace
+
+bool CanBecomeOtherUsers() { return ::geteuid() == 0; }
+
+std::optional<int> RunAsUser(const User& user, const std::function<int()>& body) {
+  constexpr int kCannotBecomeUser = 254;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    std::string error;
+    if (!Become(user, error)) ::_exit(kCannotBecomeUser);
+    ::umask(022);
+    int result = kCannotBecomeUser;
+    try {
+      result = body();
+    } catch (...) {
+    }
+    ::_exit(result & 0xFF);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == kCannotBecomeUser) return std::nullopt;
+  return WEXITSTATUS(status);
+}
 
 void AsUnprivilegedUser(const fs::path& directory, const std::function<void()>& body) {
   if (::geteuid() != 0) {

@@ -79,7 +79,7 @@ class TerminalSession final : public TerminalPlatform {
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
-  bool VerifyExecutable() override { return RunningExecutableIsSealed(); }
+  ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
   void Restore() override;
 
  private:

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/unfinished_save.hpp"
 #include "system/io.hpp"
 #include "system/signals.hpp"
 
@@ -94,6 +95,7 @@ sigset_t MakeHandlerMask() {
 void OnEndingSignal(int signal) {
   // A terminal that no longer reads would hold the write below for ever.
   alarm(2);
+  unfinished_save::UndoFromSignalHandler();
   GiveBackFromHandler();
   sys::DieOf(signal);
 }
@@ -173,6 +175,8 @@ bool Install(const Plan& plan) {
   ok = Handle(slot++, SIGTSTP, OnStop, 0) && ok;
   ok = Handle(slot++, SIGCONT, OnContinue, 0) && ok;
   ok = Handle(slot++, SIGWINCH, OnResize, 0) && ok;
+  // Past a file-size limit a write fails with EFBIG, which a save reports, instead of ending the program.
+  signal(SIGXFSZ, SIG_IGN);
   return ok;
 }
 
