@@ -40,10 +40,15 @@ void* operator new(std::size_t size) {
   Count(block);
   return block;
 }
+// The blocks of this operator new come from malloc, so free is their match; g++ cannot see
+// that through the replacement and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept {
   if (block != nullptr) gLive -= malloc_usable_size(block);
   std::free(block);
 }
+#pragma GCC diagnostic pop
 void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace kalvor {
@@ -108,7 +113,7 @@ BENCHMARK_CAPTURE(Load, own_file, [](const fs::path& f) { WriteBytes(f, " 300 \r
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Load, sparse_2GiB, [](const fs::path& f) {
   WriteBytes(f, "");
-  (void)::truncate(f.c_str(), off_t{2} << 30);
+  fs::resize_file(f, std::uintmax_t{2} << 30);  // a hole: no block on disk
 })->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Load, one_field_64MiB, [](const fs::path& f) { WriteBytes(f, std::string(64 << 20, '7')); })
     ->Unit(benchmark::kMicrosecond);
