@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -49,20 +48,22 @@ std::string PrintDigits(const DigitString& rounded) {
 // Reads `text` in `format` (scientific or hexadecimal digits) into `value`, correctly rounded;
 // false when the value is out of range: beyond the largest finite value, or a non-zero value
 // that rounds to zero. A library without floating-point from_chars (libc++ 14, which the web
-// build uses) reads it with the C library's strtod and strtof, which round alike.
+// build uses) reads it with the C library's strtod and strtof, which round alike; their range
+// is judged by the value itself, as the C library need not say.
 template <typename Floating>
 bool ReadFloating(const std::string& text, std::chars_format format, Floating& value) {
 #if defined(__cpp_lib_to_chars)
   return std::from_chars(text.data(), text.data() + text.size(), value, format).ec != std::errc::result_out_of_range;
 #else
-  const std::string prefixed = format == std::chars_format::hex ? "0x" + text : text;
-  errno = 0;
+  const bool hex = format == std::chars_format::hex;
   if constexpr (std::is_same_v<Floating, float>) {
-    value = std::strtof(prefixed.c_str(), nullptr);
+    value = std::strtof((hex ? "0x" + text : text).c_str(), nullptr);
   } else {
-    value = std::strtod(prefixed.c_str(), nullptr);
+    value = std::strtod((hex ? "0x" + text : text).c_str(), nullptr);
   }
-  return !(errno == ERANGE && (std::isinf(value) || value == 0));
+  const std::string_view digits = hex ? std::string_view(text) : std::string_view(text).substr(0, text.find_first_of("eE"));
+  const bool nonZero = digits.find_first_not_of("0.") != std::string_view::npos;
+  return !std::isinf(value) && !(value == 0 && nonZero);
 #endif
 }
 
