@@ -51,7 +51,8 @@ def main():
     print(f"page (html, js, css, wasm) {page:>6,} bytes")
     print(f"load to splash          first {splash[0]:.1f} ms, median of {LOADS} {statistics.median(splash):.1f} ms")
     print(f"key to grid             median {statistics.median(times) * 1000:.0f} us, "
-          f"90th {times[int(0.9 * len(times))] * 1000:.0f} us, max {times[-1] * 1000:.0f} us over {KEYS} keys")
+          f"90th {times[int(0.9 * len(times))] * 1000:.0f} us, max {times[-1] * 1000:.0f} us, "
+          f"mean {statistics.mean(times) * 1000:.0f} us over {KEYS} keys")
 
 
 if __name__ == "__main__":
