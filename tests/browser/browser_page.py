@@ -15,6 +15,26 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.support.ui import WebDriverWait
 
 
+# Run before the page's own scripts: while the tab's sessionStorage says "kalvor2-hold-pauses",
+# the page's timers of half a second and more never fire, so that a pause lasts until the
+# test presses a key however slow the machine; short timers run as they are.
+_HELD_PAUSES = """
+(() => {
+  const setTimer = window.setTimeout.bind(window);
+  window.setTimeout = (callback, milliseconds, ...rest) =>
+    sessionStorage.getItem('kalvor2-hold-pauses') && milliseconds >= 500 ? 0 : setTimer(callback, milliseconds, ...rest);
+})();
+"""
+
+
+def hold_pauses(driver, held=True):
+    """Makes the pauses of the pages loaded from now on in this tab last until a key press."""
+    if held:
+        driver.execute_script("sessionStorage.setItem('kalvor2-hold-pauses', '1')")
+    else:
+        driver.execute_script("sessionStorage.removeItem('kalvor2-hold-pauses')")
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -56,6 +76,7 @@ def headless_chromium():
         options.add_argument("--no-sandbox")  # Chromium refuses its sandbox to root
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     driver = webdriver.Chrome(service=service, options=options)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": _HELD_PAUSES})
     try:
         yield driver
     finally:

@@ -52,7 +52,9 @@ def drawn_cells(driver):
         return rows;""")
 
 
-class PageTest(unittest.TestCase):
+class PageCase(unittest.TestCase):
+    """One browser for the cases of a class, the page loaded afresh for each."""
+
     @classmethod
     def setUpClass(cls):
         cls._server = browser_page.static_server(PAGE_DIR)
@@ -66,10 +68,14 @@ class PageTest(unittest.TestCase):
         cls._server.__exit__(None, None, None)
 
     def setUp(self):
-        # Each case starts as on a machine that never saved: no PARAM.DAT in the storage.
+        # Each case starts as on a machine that never saved: no PARAM.DAT in the storage. The
+        # pauses wait for the test's keys, so that a slow machine cannot end one meanwhile.
         self.driver.get(self.address)
         self.driver.execute_script("window.localStorage.clear()")
+        browser_page.hold_pauses(self.driver, self.pauses_held)
         browser_page.open_page(self.driver, self.address)
+
+    pauses_held = True
 
     def press(self, code, key, modifiers=0):
         self.assertTrue(browser_page.press(self.driver, code, key, modifiers), f"the page left {code} to the browser")
@@ -92,6 +98,9 @@ class PageTest(unittest.TestCase):
                 where = f"{golden}: row {row + 1}, column {column + 1}"
                 self.assertEqual(char, glyphs[row][column], where)
                 self.assertEqual((fg, bg), colours[row][column], where + " colours")
+
+
+class PageTest(PageCase):
 
     def test_splash_then_the_default_panel(self):
         browser_page.wait_for_state(self.driver, "pause")
@@ -187,6 +196,21 @@ class PageTest(unittest.TestCase):
             return event.defaultPrevented;""")
         self.assertTrue(prevented)
         self.assert_screen("selection_4")
+
+
+class PauseTimerTest(PageCase):
+    """The pauses on their own timers, as the page runs them for a user."""
+
+    pauses_held = False
+
+    def test_the_confirmation_ends_by_itself_and_the_notice_goes(self):
+        self.end_splash()
+        self.press("KeyM", "m")
+        browser_page.wait_for_state(self.driver, "pause")
+        self.assertEqual(self.driver.execute_script("return window.kalvor2.screenText()[20]")[29:50],
+                         " *** MEMORIZZATO *** ")
+        browser_page.wait_for_state(self.driver, "panel")  # about a second later
+        self.assert_screen("defaults")
 
 
 def main():
