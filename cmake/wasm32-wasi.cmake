@@ -8,7 +8,6 @@ set(KALVOR_WASM ON)
 find_program(KALVOR_WASM_CXX NAMES clang++-14 clang++ REQUIRED)
 set(CMAKE_CXX_COMPILER ${KALVOR_WASM_CXX})
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
-set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 
 # Exceptions as the WebAssembly exception-handling instructions; the runtime they call is the
 # project's own (src/platform/web/exception_runtime.cpp).

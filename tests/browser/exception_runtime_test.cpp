@@ -198,6 +198,22 @@ bool ExceptionPointer() {
   return true;
 }
 
+bool CatchAllKeepsAndRaisesAgain() {
+  std::exception_ptr kept;
+  try {
+    throw End(4);
+  } catch (...) {
+    kept = std::current_exception();
+  }
+  try {
+    std::rethrow_exception(kept);
+  } catch (const End& end) {
+    if (end.Status != 4) return false;
+  }
+  kept = nullptr;
+  return true;
+}
+
 bool ManyThrows() {
   for (int i = 0; i < 100000; ++i) {
     try {
@@ -228,6 +244,7 @@ constexpr Case kCases[] = {
     {"a handler inside a handler keeps both, then the outer one", NestedHandlers},
     {"the standard library's own exceptions are caught by base", StandardBadAlloc},
     {"an exception_ptr keeps the object and raises it again", ExceptionPointer},
+    {"catch (...) keeps the object in an exception_ptr", CatchAllKeepsAndRaisesAgain},
     {"a hundred thousand throws in a row", ManyThrows},
 };
 

@@ -267,6 +267,8 @@ void __cxa_free_exception(void* object) noexcept {
   header->Type = type;
   header->Destroy = destructor;
   header->References = 1;
+  // A catch (...) alone calls no personality: its handler sees the object as thrown.
+  header->AdjustedObject = object;
   Raise(header);
 }
 
@@ -337,6 +339,7 @@ void __cxa_rethrow_primary_exception(void* object) {
   dependent->ExceptionClass = kCxxExceptionClass;
   dependent->Primary = primary;
   dependent->Type = primary->Type;
+  dependent->AdjustedObject = object;
   ++primary->References;
   Raise(dependent);
 }
