@@ -4,7 +4,9 @@ screenText(), every colour through cell()) to the golden screens of the native b
 
 import argparse
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -196,6 +198,31 @@ class PageTest(PageCase):
             return event.defaultPrevented;""")
         self.assertTrue(prevented)
         self.assert_screen("selection_4")
+
+
+class ChangedWasmTest(unittest.TestCase):
+    """The integrity of the executable is the browser's: a wasm that is not the one the build
+    hashed never runs."""
+
+    def test_a_changed_wasm_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="kalvor2-page-")
+        try:
+            shutil.copytree(PAGE_DIR, folder, dirs_exist_ok=True)
+            with open(os.path.join(folder, "kalvor2.wasm"), "r+b") as wasm:
+                wasm.seek(-1, os.SEEK_END)
+                last = wasm.read(1)
+                wasm.seek(-1, os.SEEK_END)
+                wasm.write(bytes([last[0] ^ 0xFF]))
+            with browser_page.static_server(folder) as address, browser_page.headless_chromium() as driver:
+                driver.get(address)
+                browser_page.WebDriverWait(driver, 10).until(
+                    lambda d: d.execute_script("return !document.getElementById('notice').hidden"),
+                    "the page never said it could not start")
+                self.assertIn("non si avvia", driver.execute_script(
+                    "return document.getElementById('notice').textContent"))
+                self.assertEqual(driver.execute_script("return window.kalvor2.state()"), "loading")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class PauseTimerTest(PageCase):
