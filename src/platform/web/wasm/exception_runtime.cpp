@@ -111,7 +111,8 @@ constexpr std::uint8_t kUdata4 = 0x03;
 constexpr std::uint8_t kSleb128 = 0x09;
 constexpr std::uint8_t kSdata4 = 0x0B;
 
-std::uintptr_t ReadUleb128(const std::uint8_t*& p) {
+// A LEB128 number: seven bits a byte, low first; a signed one extends its last byte's sign.
+std::uintptr_t ReadLeb128(const std::uint8_t*& p, bool isSigned) {
   std::uintptr_t value = 0;
   unsigned shift = 0;
   std::uint8_t byte;
@@ -120,21 +121,12 @@ std::uintptr_t ReadUleb128(const std::uint8_t*& p) {
     if (shift < sizeof value * 8) value |= static_cast<std::uintptr_t>(byte & 0x7F) << shift;
     shift += 7;
   } while ((byte & 0x80) != 0);
+  if (isSigned && (byte & 0x40) != 0 && shift < sizeof value * 8) value |= ~std::uintptr_t{0} << shift;
   return value;
 }
 
-std::intptr_t ReadSleb128(const std::uint8_t*& p) {
-  std::uintptr_t value = 0;
-  unsigned shift = 0;
-  std::uint8_t byte;
-  do {
-    byte = *p++;
-    if (shift < sizeof value * 8) value |= static_cast<std::uintptr_t>(byte & 0x7F) << shift;
-    shift += 7;
-  } while ((byte & 0x80) != 0);
-  if ((byte & 0x40) != 0 && shift < sizeof value * 8) value |= ~std::uintptr_t{0} << shift;
-  return static_cast<std::intptr_t>(value);
-}
+std::uintptr_t ReadUleb128(const std::uint8_t*& p) { return ReadLeb128(p, false); }
+std::intptr_t ReadSleb128(const std::uint8_t*& p) { return static_cast<std::intptr_t>(ReadLeb128(p, true)); }
 
 std::uint32_t ReadUnaligned32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
