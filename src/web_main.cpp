@@ -45,24 +45,13 @@ class BrowserStorage final : public ByteStorage {
   }
 };
 
-class ProgramSteps final : public SteppedProgram {
- public:
-  explicit ProgramSteps(Program& program) : program_(program) {}
-  void Start() override { program_.Start(); }
-  void HandleKey(KeyEvent key) override { program_.HandleKey(key); }
-  const Screen& ModelScreen() const override { return program_.ModelScreen(); }
-
- private:
-  Program& program_;
-};
-
 struct Page {
   explicit Page(ExecutableCheck executable)
       : platform(storage, executable), program(platform), steps(program), session(platform, steps) {}
   BrowserStorage storage;
   WebPlatform platform;
   Program program;
-  ProgramSteps steps;
+  StepsOf<Program> steps;
   WebSession session;
 };
 

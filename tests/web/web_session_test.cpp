@@ -47,17 +47,6 @@ class MemoryStorage final : public ByteStorage {
   bool refuses_ = false;
 };
 
-class ProgramSteps final : public SteppedProgram {
- public:
-  explicit ProgramSteps(Program& program) : program_(program) {}
-  void Start() override { program_.Start(); }
-  void HandleKey(KeyEvent key) override { program_.HandleKey(key); }
-  const Screen& ModelScreen() const override { return program_.ModelScreen(); }
-
- private:
-  Program& program_;
-};
-
 // One page: the platform, the program and the session over a storage that outlives it.
 struct Page {
   explicit Page(MemoryStorage& storage, ExecutableCheck executable = ExecutableCheck::kIntact)
@@ -73,7 +62,7 @@ struct Page {
   }
   WebPlatform Platform;
   Program App;
-  ProgramSteps Steps;
+  StepsOf<Program> Steps;
   WebSession Session;
 };
 

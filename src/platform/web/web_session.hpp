@@ -29,6 +29,20 @@ class SteppedProgram {
   virtual const Screen& ModelScreen() const = 0;
 };
 
+// The session's view of a program that has those three members under the same names, as the
+// panel's Program has, without this layer knowing it.
+template <typename Stepped>
+class StepsOf final : public SteppedProgram {
+ public:
+  explicit StepsOf(Stepped& program) : program_(program) {}
+  void Start() override { program_.Start(); }
+  void HandleKey(KeyEvent key) override { program_.HandleKey(key); }
+  const Screen& ModelScreen() const override { return program_.ModelScreen(); }
+
+ private:
+  Stepped& program_;
+};
+
 class WebSession {
  public:
   enum class State {
