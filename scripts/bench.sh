@@ -3,7 +3,8 @@
 # frame of a fixed key sequence writes beside ncurses, the start-up of the whole program to its
 # first frame beside a one-screen ncurses program, resident memory under a flood of keys, the
 # rows per second of a 100,000-row calc sweep, and the time and memory of the start-up read of
-# hostile PARAM.DAT files.
+# hostile PARAM.DAT files; then the web page's sizes, its load to the splash and its key to
+# grid in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -14,3 +15,7 @@ build/bench/bench/kalvor_terminal_bench "$@"
 build/bench/bench/kalvor_startup_bench "$@"
 build/bench/bench/kalvor_calc_bench "$@"
 build/bench/bench/kalvor_load_bench "$@"
+
+cmake --preset wasm -DKALVOR_TESTS=OFF >/dev/null
+cmake --build --preset wasm -j "$(nproc)" >/dev/null
+/usr/bin/python3 bench/web_bench.py build/web

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Usage: scripts/deps.sh [test | bench | lintian]
-# Makes sure the Debian packages that building (and testing, benchmarking or checking the
-# package) needs are present, on a machine as bare as a minimal Debian install. As root it
-# installs what is missing with apt-get; otherwise it names the packages and stops.
+# Usage: scripts/deps.sh [test | bench | lintian | web]
+# Makes sure the Debian packages that building (and testing, benchmarking, checking the
+# package or building the web page) needs are present, on a machine as bare as a minimal Debian
+# install. As root it installs what is missing with apt-get; otherwise it names the packages
+# and stops.
 set -euo pipefail
 
 # gzip compresses the manual pages and the documentation; it is essential on Debian, but
 # named so that a stripped-down image does not break the install. libtinfo-dev: the terminal's
 # capabilities come from its terminfo entry.
 packages=(cmake make g++ gzip libtinfo-dev)
+# The web page: Debian's clang 14 for wasm32-wasi with its C and C++ libraries, and Python for
+# the static server. Its tests and benchmark add node (the exception runtime under WASI) and
+# headless Chromium driven through Selenium.
+web=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
+browser=(nodejs chromium chromium-driver python3-selenium)
 case "${1:-}" in
   test)
     # googletest; tmux for the end-to-end tests on a terminal, with ncurses-term for the
@@ -16,12 +22,13 @@ case "${1:-}" in
     # (libFuzzer) for the fuzz targets, by the package name that follows the default clang of
     # the release; dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian generator runs;
     # groff-base to check the manual pages.
-    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base)
+    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base "${web[@]}" "${browser[@]}")
     ;;
-  bench) packages+=(libbenchmark-dev libncurses-dev) ;;
+  bench) packages+=(libbenchmark-dev libncurses-dev "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;
+  web) packages+=("${web[@]}") ;;
   "") ;;
-  *) echo "usage: scripts/deps.sh [test | bench | lintian]" >&2; exit 2 ;;
+  *) echo "usage: scripts/deps.sh [test | bench | lintian | web]" >&2; exit 2 ;;
 esac
 
 missing=()

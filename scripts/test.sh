@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit and end-to-end suites in the debug build
-# (warnings as errors), each fuzz target for a bounded time, and the suites again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Every stage runs even when an earlier one
-# fails; the run ends with the skipped tests and their reasons, then one line over all stages:
+# (warnings as errors), the web build's tests (its exception runtime under node, the page in
+# headless Chromium against the golden screens), each fuzz target for a bounded time, and the
+# suites again under AddressSanitizer and UndefinedBehaviorSanitizer. Every stage runs even
+# when an earlier one fails; the run ends with the skipped tests and their reasons, then one
+# line over all stages:
 #   test.sh: N passed, N failed, N skipped
 # and exits non-zero when anything failed.
 set -uo pipefail
@@ -60,6 +62,7 @@ run_suite() {
 }
 
 run_suite debug
+run_suite wasm
 
 echo "test.sh: fuzzing"
 scripts/fuzz.sh "${KALVOR_FUZZ_SECONDS:-30}" 2>&1 | tee "$log/fuzz"

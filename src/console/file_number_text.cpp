@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "base/run_time_error.hpp"
@@ -42,6 +44,28 @@ std::string PrintDigits(const DigitString& rounded) {
 }
 
 // ---- Input form ------------------------------------------------------------------------------
+
+// Reads `text` in `format` (scientific or hexadecimal digits) into `value`, correctly rounded;
+// false when the value is out of range: beyond the largest finite value, or a non-zero value
+// that rounds to zero. A library without floating-point from_chars (libc++ 14, which the web
+// build uses) reads it with the C library's strtod and strtof, which round alike; their range
+// is judged by the value itself, as the C library need not say.
+template <typename Floating>
+bool ReadFloating(const std::string& text, std::chars_format format, Floating& value) {
+#if defined(__cpp_lib_to_chars)
+  return std::from_chars(text.data(), text.data() + text.size(), value, format).ec != std::errc::result_out_of_range;
+#else
+  const bool hex = format == std::chars_format::hex;
+  if constexpr (std::is_same_v<Floating, float>) {
+    value = std::strtof((hex ? "0x" + text : text).c_str(), nullptr);
+  } else {
+    value = std::strtod((hex ? "0x" + text : text).c_str(), nullptr);
+  }
+  const std::string_view digits = hex ? std::string_view(text) : std::string_view(text).substr(0, text.find_first_of("eE"));
+  const bool nonZero = digits.find_first_not_of("0.") != std::string_view::npos;
+  return !std::isinf(value) && !(value == 0 && nonZero);
+#endif
+}
 
 bool EndsField(unsigned char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; }
 
@@ -190,10 +214,8 @@ float FieldValue(std::string& field) {
 
   // from_chars reports both ends of the range alike: out of range below 1 is a value that
   // rounds to zero.
-  const char* first = number.Text.data();
-  const char* last = first + number.Text.size();
   double wide = 0;
-  if (std::from_chars(first, last, wide, number.Format).ec == std::errc::result_out_of_range) {
+  if (!ReadFloating(number.Text, number.Format, wide)) {
     if (!number.BelowOne) throw RunTimeError(failure::kOverflow);
     wide = 0;
   }
@@ -204,7 +226,7 @@ float FieldValue(std::string& field) {
   }
   // Rounded to the single straight from the decimal text: through the double it could round twice.
   float single = 0;
-  if (std::from_chars(first, last, single, number.Format).ec == std::errc::result_out_of_range) {
+  if (!ReadFloating(number.Text, number.Format, single)) {
     if (!number.BelowOne) throw RunTimeError(failure::kOverflow);
     single = 0;
   }

@@ -11,6 +11,37 @@ std::optional<double> Finite(double value) {
   return value;
 }
 
+struct EllipticIntegrals {
+  double K;  // of the first kind
+  double E;  // of the second kind
+};
+
+// The complete elliptic integrals of modulus `k` (complementary modulus `kPrime`), 0 < k < 1.
+// The standard library's special functions where it has them; elsewhere (libc++, which the
+// web build uses) by the arithmetic-geometric mean, which converges quadratically to the same
+// values within a few units in the last place.
+EllipticIntegrals CompleteElliptic(double k, double kPrime) {
+#if defined(__STDCPP_MATH_SPEC_FUNCS__)
+  (void)kPrime;
+  return {std::comp_ellint_1(k), std::comp_ellint_2(k)};
+#else
+  double a = 1.0;
+  double b = kPrime;
+  double sum = 0.5 * k * k;  // the sum of 2^(n-1) c_n^2, from c_0 = k
+  double weight = 0.5;
+  for (int i = 0; i < 64 && std::abs(a - b) > 1e-16 * a; ++i) {
+    const double c = 0.5 * (a - b);
+    const double mean = 0.5 * (a + b);
+    b = std::sqrt(a * b);
+    a = mean;
+    weight *= 2.0;
+    sum += weight * c * c;
+  }
+  const double bigK = std::numbers::pi / (2.0 * a);
+  return {bigK, bigK * (1.0 - sum)};
+#endif
+}
+
 }  // namespace
 
 std::optional<double> NagaokaCoefficient(double diameter, double length) {
@@ -22,8 +53,7 @@ std::optional<double> NagaokaCoefficient(double diameter, double length) {
     // A vanishingly short or long coil: the limits 0 and 1.
     return kPrime > 0.0 ? std::optional<double>(1.0) : std::nullopt;
   }
-  const double bigK = std::comp_ellint_1(k);
-  const double bigE = std::comp_ellint_2(k);
+  const auto [bigK, bigE] = CompleteElliptic(k, kPrime);
   const double coefficient =
       4.0 / (3.0 * std::numbers::pi * kPrime) * ((kPrime * kPrime) / (k * k) * (bigK - bigE) + bigE - k);
   return Finite(coefficient);

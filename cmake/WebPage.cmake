@@ -1,0 +1,13 @@
+# The web page: index.html, the module and the style sheet of web/, the wasm and the notes,
+# assembled into KALVOR_WEB_DIR with the Subresource Integrity hashes written in.
+set(KALVOR_WEB_DIR ${PROJECT_BINARY_DIR}/page CACHE PATH "Where the web page is assembled")
+
+set(page_sources ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/kalvor2.js
+                 ${PROJECT_SOURCE_DIR}/web/kalvor2.css ${PROJECT_SOURCE_DIR}/note.txt)
+add_custom_command(
+  OUTPUT ${KALVOR_WEB_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWASM=$<TARGET_FILE:kalvor2>
+          -DOUT_DIR=${KALVOR_WEB_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/assemble_web_page.cmake
+  DEPENDS kalvor2 ${page_sources} ${PROJECT_SOURCE_DIR}/cmake/assemble_web_page.cmake
+  COMMENT "Assembling the web page in ${KALVOR_WEB_DIR}")
+add_custom_target(web_page ALL DEPENDS ${KALVOR_WEB_DIR}/index.html)

@@ -1,0 +1,40 @@
+# Assembles the web page (cmake -P): copies kalvor2.wasm and note.txt, writes the wasm's
+# integrity hash into the module, then the module's and the style sheet's into index.html, so
+# that the browser loads each only with the bytes the build made.
+#   -DSOURCE_DIR=<project>  -DWASM=<kalvor2.wasm>  -DOUT_DIR=<page folder>
+
+# "sha384-" and the base64 of the SHA-384 digest of `file`.
+function(integrity file out)
+  file(SHA384 ${file} hex)
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(text "")
+  string(LENGTH "${hex}" length)  # 96 digits: 48 bytes, 16 groups of three, no padding
+  math(EXPR last "${length} - 1")
+  foreach(at RANGE 0 ${last} 6)
+    string(SUBSTRING "${hex}" ${at} 6 group)
+    math(EXPR bits "0x${group}")
+    foreach(shift 18 12 6 0)
+      math(EXPR index "(${bits} >> ${shift}) & 63")
+      string(SUBSTRING "${alphabet}" ${index} 1 letter)
+      string(APPEND text "${letter}")
+    endforeach()
+  endforeach()
+  set(${out} "sha384-${text}" PARENT_SCOPE)
+endfunction()
+
+file(MAKE_DIRECTORY ${OUT_DIR})
+file(COPY_FILE ${WASM} ${OUT_DIR}/kalvor2.wasm ONLY_IF_DIFFERENT)
+file(COPY_FILE ${SOURCE_DIR}/note.txt ${OUT_DIR}/note.txt ONLY_IF_DIFFERENT)
+file(COPY_FILE ${SOURCE_DIR}/web/kalvor2.css ${OUT_DIR}/kalvor2.css ONLY_IF_DIFFERENT)
+
+integrity(${OUT_DIR}/kalvor2.wasm wasm_hash)
+file(READ ${SOURCE_DIR}/web/kalvor2.js module)
+string(REPLACE "@KALVOR_WASM_INTEGRITY@" "${wasm_hash}" module "${module}")
+file(WRITE ${OUT_DIR}/kalvor2.js "${module}")
+
+integrity(${OUT_DIR}/kalvor2.js module_hash)
+integrity(${OUT_DIR}/kalvor2.css style_hash)
+file(READ ${SOURCE_DIR}/web/index.html page)
+string(REPLACE "@KALVOR_MODULE_INTEGRITY@" "${module_hash}" page "${page}")
+string(REPLACE "@KALVOR_STYLE_INTEGRITY@" "${style_hash}" page "${page}")
+file(WRITE ${OUT_DIR}/index.html "${page}")

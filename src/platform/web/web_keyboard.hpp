@@ -1,0 +1,37 @@
+// The browser's keyboard as PC key presses: a KeyboardEvent's `code` (the key's position),
+// its `key` (what it typed in the user's layout) and its modifiers become the KeyEvent the
+// terminal decoder gives for the same key, through the same PC keyboard tables. Keys without
+// a character of their own (arrows, the keypad, Enter, Esc, F1 to F12) go by position; the
+// others by the character typed, with the scan code of the US key at their position.
+#pragma once
+
+#include <string_view>
+
+#include "base/key_event.hpp"
+
+namespace kalvor {
+
+// The modifiers held, in the bits of the PC keyboard tables (Shift 1, Alt 2, Ctrl 4), and Meta
+// (the Windows or Command key), which the PC keyboard lacks.
+inline constexpr int kWebShift = 1;
+inline constexpr int kWebAlt = 2;
+inline constexpr int kWebCtrl = 4;
+inline constexpr int kWebMeta = 8;
+
+struct WebKeyInput {
+  enum class Kind {
+    kKey,        // a key press that gives `Key`
+    kBarePress,  // a press that gives no KeyEvent but ends a pause: Shift, Ctrl or Alt alone,
+                 // Caps Lock, a key the PC keyboard lacks, a character code page 437 lacks
+    kNotTaken,   // left to the browser: anything with Meta held
+  };
+  Kind Type = Kind::kNotTaken;
+  KeyEvent Key;
+  friend bool operator==(const WebKeyInput&, const WebKeyInput&) = default;
+};
+
+// The PC key press of one keydown event: its `code`, the character its `key` typed (0 when the
+// key is a name such as "ArrowLeft" or "Dead" rather than one character) and its modifiers.
+WebKeyInput WebKeyPress(std::string_view code, char32_t typed, int modifiers);
+
+}  // namespace kalvor
