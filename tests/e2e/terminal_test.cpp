@@ -151,12 +151,11 @@ TEST(Terminal, AlteredExecutableIsReportedAndEndsWithStatus255) {
   ExpectCookedModes(tmux.TerminalModes(), "after the report");
 }
 
-// Without /proc the self-check reads the executable by the path it was started with.
+// Without /proc the self-check reads the executable by the path it was started with. Not in the
+// address sanitizer's build, whose own start-up needs /proc before the program runs at all.
+#ifndef __SANITIZE_ADDRESS__
 TEST(Terminal, WithoutProcTheSelfCheckReadsThePathTheProgramWasStartedBy) {
   KALVOR_REQUIRE_TMUX();
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the address sanitizer's own start-up needs /proc";
-#endif
   if (RunChild({"unshare", "-m", "sh", "-c", "umount -l /proc"}).ExitStatus != 0) {
     GTEST_SKIP() << "no mount namespace of our own here to hide /proc in";
   }
@@ -167,6 +166,7 @@ TEST(Terminal, WithoutProcTheSelfCheckReadsThePathTheProgramWasStartedBy) {
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0) << tmux.CaptureText();
 }
+#endif
 
 // An intact executable that its user may run but not read (mode 0711, another user's) cannot
 // be checked: the report says so, rather than calling it altered, with the same status.

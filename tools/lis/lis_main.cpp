@@ -153,7 +153,7 @@ bool TerminalCanPage() {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-void PressAnyKey() { WriteAll(STDERR_FILENO, "Premere un tasto per tornare."); }
+constexpr std::string_view kPressAnyKey = "Premere un tasto per tornare.";
 
 enum class Action { kShow, kHelp, kVersion, kUnknownOption, kBadCount };
 
@@ -229,8 +229,7 @@ int main(int argc, char** argv) {
     WriteAll(STDERR_FILENO, "lis: impossibile aprire " + lis::RenderLine(name, utf8) + ": " +
                                 lis::RenderLine(Reason(error), utf8) + "\n");
     if (keyboard && ::isatty(STDERR_FILENO) == 1) {
-      PressAnyKey();
-      lis::WaitForKey();
+      lis::WaitForKey(kPressAnyKey);
       WriteAll(STDERR_FILENO, "\n");
     }
     return 1;
@@ -250,8 +249,7 @@ int main(int argc, char** argv) {
   for (const lis::ScreenLine& line : lis::LayOut(text, 1 << 20, utf8)) printed += line.Text + "\n";
   WriteAll(STDOUT_FILENO, printed);
   if (keyboard) {
-    PressAnyKey();
-    lis::WaitForKey();
+    lis::WaitForKey(kPressAnyKey);
     WriteAll(STDERR_FILENO, "\n");
   }
   return 0;

@@ -300,8 +300,11 @@ void Page(std::string_view file, std::string_view title, bool utf8) {
   pager.Run(terminal);
 }
 
-void WaitForKey() {
+void WaitForKey(std::string_view prompt) {
+  // The keyboard is raw before the prompt shows: a key typed as soon as it is read must not be
+  // thrown away by the switch to raw mode.
   RawTerminal terminal(false);
+  WriteAll(STDERR_FILENO, prompt);
   if (!terminal.Active()) return;
   while (gEndSignal == 0) {
     const std::optional<int> byte = terminal.NextByte(-1);

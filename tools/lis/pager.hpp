@@ -11,8 +11,9 @@ namespace lis {
 // the status line; returns when the user leaves or the terminal goes away.
 void Page(std::string_view file, std::string_view title, bool utf8);
 
-// Waits for one key press on the terminal of standard input (the whole of an escape
-// sequence is taken with it); returns at once when the terminal cannot be read.
-void WaitForKey();
+// Shows `prompt` on standard error and waits for one key press on the terminal of standard
+// input (the whole of an escape sequence is taken with it); returns at once when the terminal
+// cannot be read.
+void WaitForKey(std::string_view prompt);
 
 }  // namespace lis
