@@ -10,10 +10,10 @@ set -euo pipefail
 # named so that a stripped-down image does not break the install. libtinfo-dev: the terminal's
 # capabilities come from its terminfo entry.
 packages=(cmake make g++ gzip libtinfo-dev)
-# The web page: Debian's clang 14 for wasm32-wasi with its C and C++ libraries, and Python for
-# the static server. Its tests and benchmark add node (the exception runtime under WASI) and
-# headless Chromium driven through Selenium.
-web=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
+# The web page: Debian's clang 14 for wasm32-wasi with its linker, its archiver (llvm-14) and
+# its C and C++ libraries, and Python for the static server. Its tests and benchmark add node
+# (the exception runtime under WASI) and headless Chromium driven through Selenium.
+web=(clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
 browser=(nodejs chromium chromium-driver python3-selenium)
 case "${1:-}" in
   test)

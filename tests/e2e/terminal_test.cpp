@@ -151,16 +151,18 @@ TEST(Terminal, AlteredExecutableIsReportedAndEndsWithStatus255) {
   ExpectCookedModes(tmux.TerminalModes(), "after the report");
 }
 
-// Without /proc the self-check reads the executable by the path it was started with. Not in the
+// Without /proc the self-check reads the executable by the path it was started with. /proc is
+// hidden in a mount namespace of the test's own; where the machine gives none (a chroot), the
+// program runs with a preloaded library that refuses to open /proc/self/exe. Not in the
 // address sanitizer's build, whose own start-up needs /proc before the program runs at all.
 #ifndef __SANITIZE_ADDRESS__
 TEST(Terminal, WithoutProcTheSelfCheckReadsThePathTheProgramWasStartedBy) {
   KALVOR_REQUIRE_TMUX();
-  if (RunChild({"unshare", "-m", "sh", "-c", "umount -l /proc"}).ExitStatus != 0) {
-    GTEST_SKIP() << "no mount namespace of our own here to hide /proc in";
-  }
+  const bool ownNamespace = RunChild({"unshare", "-m", "sh", "-c", "umount -l /proc"}).ExitStatus == 0;
   TmuxSession tmux;
-  ASSERT_TRUE(tmux.Run({"unshare", "-m", "sh", "-c", "umount -l /proc && exec \"$0\"", KALVOR_BINARY}));
+  ASSERT_TRUE(ownNamespace
+                  ? tmux.Run({"unshare", "-m", "sh", "-c", "umount -l /proc && exec \"$0\"", KALVOR_BINARY})
+                  : tmux.Run({"env", "LD_PRELOAD=" KALVOR_NO_PROC_EXE, KALVOR_BINARY}));
   EXPECT_TRUE(tmux.WaitForText("Si declina")) << "the splash, not a failure report\n" << tmux.CaptureText();
   tmux.SendKeys({"Escape"});
   tmux.SendKeys({"Escape"});
