@@ -47,16 +47,22 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 
 install(TARGETS kalvor2 lis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# kalvor_installed_dir(<variable> <dir>): where an install rule run at install time finds
+# <dir> (absolute, or relative to the prefix), under DESTDIR as the package build sets it.
+function(kalvor_installed_dir variable dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${variable} "\$ENV{DESTDIR}${dir}" PARENT_SCOPE)
+  else()
+    set(${variable} "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Stripping (cmake --install --strip, CPack) rewrites the executables and drops the seal that
 # kalvor2's self-check wants, so the installed copy is sealed again after it; a stripped
 # install also loses the compilers' .comment notes, as Debian's own stripping does, before
 # the seal. This rule must stay after install(TARGETS): install rules run in the order they
 # are written.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
-  set(kalvor_installed_bindir "\$ENV{DESTDIR}${CMAKE_INSTALL_BINDIR}")
-else()
-  set(kalvor_installed_bindir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
-endif()
+kalvor_installed_dir(kalvor_installed_bindir "${CMAKE_INSTALL_BINDIR}")
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP AND EXISTS \"${CMAKE_OBJCOPY}\")
     foreach(program kalvor2 lis)
@@ -78,11 +84,7 @@ install(FILES ${kalvor_compressed_kalvor2.1} ${kalvor_compressed_lis.1} DESTINAT
 install(FILES ${PROJECT_SOURCE_DIR}/note.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/kalvor2)
 cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_FULL_DOCDIR}"
            OUTPUT_VARIABLE kalvor_data_from_doc)
-if(IS_ABSOLUTE "${CMAKE_INSTALL_DOCDIR}")
-  set(kalvor_installed_docdir "\$ENV{DESTDIR}${CMAKE_INSTALL_DOCDIR}")
-else()
-  set(kalvor_installed_docdir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}")
-endif()
+kalvor_installed_dir(kalvor_installed_docdir "${CMAKE_INSTALL_DOCDIR}")
 install(CODE "
   file(MAKE_DIRECTORY \"${kalvor_installed_docdir}\")
   file(CREATE_LINK \"${kalvor_data_from_doc}/kalvor2/note.txt\" \"${kalvor_installed_docdir}/note.txt\" SYMBOLIC)
