@@ -149,6 +149,30 @@ TEST_F(TerminalPlatformTest, WaitForKeyPressEndsOnlyOnANewPressAndConsumesNothin
   EXPECT_EQ(platform->ReadKey().Character, 'z');
 }
 
+// Keys waiting when a pause begins never end it, whatever resolves them during the pause.
+TEST_F(TerminalPlatformTest, AKeyTypedBeforeAPauseNeverEndsItEscIncluded) {
+  struct TypedAhead {
+    const char* Reason;
+    std::string_view Bytes;
+    std::vector<int> Keys;  // what is read after the pause
+  };
+  const TypedAhead cases[] = {
+      {"a lone Esc, resolved by its time-out only during the pause", "\x1b", {27}},
+      {"a key and Esc in one read, as when m and Esc come together", "m\x1b", {'m', 27}},
+      {"a plain key", "x", {'x'}},
+  };
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  platform->Present(Filled(' '));
+  for (const TypedAhead& c : cases) {
+    pty_.Type(c.Bytes);
+    ASSERT_TRUE(pty_.WaitTyped());
+    EXPECT_FALSE(platform->WaitForKeyPress(200ms)) << c.Reason;
+    for (const int key : c.Keys) EXPECT_EQ(platform->ReadKey().Character, key) << c.Reason << ": kept to be read";
+  }
+}
+
 TEST_F(TerminalPlatformTest, LoneEscIsTheEscKeyAfterAShortTimeOut) {
   auto platform = OpenOnPty();
   ASSERT_NE(platform, nullptr);

@@ -101,6 +101,8 @@ class TerminalSession final : public TerminalPlatform {
   KeyDecoder decoder_;
   KeyboardProtocol protocol_;
   std::deque<KeyEvent> keys_;
+  // Only presses whose bytes arrived after this end a pause.
+  SteadyClock::time_point pressesFrom_{};
   Screen frame_;
   bool framePresented_ = false;
   bool signalsInstalled_ = false;
@@ -164,8 +166,10 @@ KeyEvent TerminalSession::ReadKey() {
 }
 
 bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
-  // Presses typed before the wait began do not end it.
+  // Presses typed before the wait began do not end it, not even a lone Esc that its time-out
+  // resolves only later: what counts is when the bytes arrived.
   PumpReadyInput();
+  pressesFrom_ = SteadyClock::now();
   std::optional<SteadyClock::time_point> deadline;
   if (timeout) deadline = SteadyClock::now() + *timeout;
   for (;;) {
@@ -274,14 +278,16 @@ bool TerminalSession::ReadInput() {
 
 void TerminalSession::Collect(Arrivals& arrivals) {
   DecodedInput input;
-  while (decoder_.Next(input)) {
+  SteadyClock::time_point arrival;
+  while (decoder_.Next(input, arrival)) {
+    const bool fresh = arrival > pressesFrom_;
     switch (input.Type) {
       case DecodedInput::Kind::kKey:
         keys_.push_back(input.Key);
-        arrivals.Press = true;
+        arrivals.Press = arrivals.Press || fresh;
         break;
       case DecodedInput::Kind::kModifierPress:
-        arrivals.Press = true;
+        arrivals.Press = arrivals.Press || fresh;
         break;
       case DecodedInput::Kind::kProtocolFlags:
       case DecodedInput::Kind::kDeviceAttributes:
