@@ -90,7 +90,7 @@ TEST_F(TerminalPlatformTest, TakesTheTerminalAndRestoreGivesItAllBack) {
   EXPECT_NE(pty_.ReadUntil("\x1b[>31u").find("\x1b[>31u"), std::string::npos) << "the protocol is pushed";
 
   platform->Restore();
-  EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kGiveScreenBack))
+  EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kOtherProgramsModesOff) + std::string(kGiveScreenBack))
       << "popped while still on the alternate screen, then everything given back";
   EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
   platform->Restore();
