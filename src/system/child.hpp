@@ -5,7 +5,8 @@ namespace kalvor::sys {
 
 // Starts `file` (looked up in PATH when it has no slash) with `argv` and the program's
 // environment, and waits for it to end. While it runs, Ctrl+C and Ctrl+\ are the child's: the
-// caller ignores SIGINT and SIGQUIT, the child gets their default actions. Gives 0 when the
+// caller ignores SIGINT and SIGQUIT, the child gets their default actions, and those of
+// SIGPIPE and SIGXFSZ, whatever the caller does with them. Gives 0 when the
 // child ran (whatever its exit status), or the error that kept it from starting.
 int RunChildInForeground(const char* file, char* const argv[]);
 

@@ -291,13 +291,31 @@ struct SignalCase {
   const char* Reason;
 };
 
-constexpr SignalCase kEndingSignals[] = {
+// Every signal whose default action ends a program.
+const SignalCase kEndingSignals[] = {
     {SIGTERM, "kill's default"},
     {SIGHUP, "the terminal's connection went"},
     {SIGINT, "sent by kill: Ctrl+C is a key in raw mode"},
     {SIGQUIT, "sent by kill: Ctrl+\\ is a key in raw mode"},
     {SIGSEGV, "a crash"},
     {SIGABRT, "abort(), an uncaught exception"},
+    {SIGBUS, "a crash on a mapped file"},
+    {SIGFPE, "an arithmetic fault"},
+    {SIGILL, "an illegal instruction"},
+    {SIGTRAP, "a breakpoint without a debugger"},
+    {SIGSYS, "a system call a filter forbids"},
+    {SIGUSR1, "a user's signal nobody handles"},
+    {SIGUSR2, "the other user's signal"},
+    {SIGALRM, "an alarm nobody set"},
+    {SIGXCPU, "the CPU time limit"},
+    {SIGVTALRM, "a virtual timer"},
+    {SIGPROF, "a profiling timer"},
+    {SIGIO, "input ready on a descriptor nobody asked about"},
+    {SIGPWR, "a power failure"},
+    {SIGSTKFLT, "a coprocessor stack fault"},
+    {SIGRTMIN, "the first real-time signal"},
+    {SIGRTMIN + 5, "a real-time signal"},
+    {SIGRTMAX, "the last real-time signal"},
 };
 
 void PrintTo(const SignalCase& signal, std::ostream* out) { *out << sigabbrev_np(signal.Signal) << ": " << signal.Reason; }
@@ -327,10 +345,83 @@ TEST_P(EndingSignalTest, GivesTheTerminalBackThenDiesOfTheSameSignal) {
 }
 
 std::string SignalName(const ::testing::TestParamInfo<SignalCase>& signal) {
-  return sigabbrev_np(signal.param.Signal);
+  if (const char* name = sigabbrev_np(signal.param.Signal)) return name;
+  return "RT" + std::to_string(signal.param.Signal - SIGRTMIN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals), SignalName);
+
+// The program in a child of its own on `pty`, once it has sent its start-up query.
+pid_t StartChildProgram(test::PseudoTerminal& pty) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) RunChildProgram(pty.Slave(), ready[1]);
+  const bool started = WaitForByte(ready[0]);
+  close(ready[0]);
+  close(ready[1]);
+  pty.ReadUntil("\x1b[c");
+  return started ? child : -1;
+}
+
+TEST(BrokenPipeTest, SigpipeIsIgnoredAndTheProgramGoesOn) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  const pid_t child = StartChildProgram(pty);
+  ASSERT_GT(child, 0);
+  kill(child, SIGPIPE);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+      << "a write to a reader that has gone fails with EPIPE instead; status " << status;
+}
+
+// Nothing left to read on the program's side of the terminal, as the shell after it finds it.
+bool InputIsEmpty(const test::PseudoTerminal& pty) {
+  termios noLines = pty.Modes();
+  noLines.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // a reply holds no line end
+  tcsetattr(pty.Slave(), TCSANOW, &noLines);
+  pollfd input{pty.Slave(), POLLIN, 0};
+  return poll(&input, 1, 0) == 0;
+}
+
+struct EarlyEnd {
+  const char* Reason;
+  bool AnswerFirst;  // the answer is waiting before the signal, or comes just after it
+};
+
+void PrintTo(const EarlyEnd& end, std::ostream* out) { *out << end.Reason; }
+
+class EndBeforeTheAnswerTest : public ::testing::TestWithParam<EarlyEnd> {};
+
+// Ended right after its start, the program must not leave the terminal's answer to its query
+// to be typed into the shell's next command.
+TEST_P(EndBeforeTheAnswerTest, TheAnswerIsDroppedNotLeftToTheShell) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  const pid_t child = StartChildProgram(pty);
+  ASSERT_GT(child, 0);
+  if (GetParam().AnswerFirst) {
+    pty.Type(kPlainTerminalAnswer);
+    ASSERT_TRUE(pty.WaitTyped());
+  }
+  kill(child, SIGTERM);
+  if (!GetParam().AnswerFirst) {
+    std::this_thread::sleep_for(30ms);
+    pty.Type(kPlainTerminalAnswer);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_TRUE(test::SameTerminalModes(pty.Modes(), pty.Original()));
+  EXPECT_TRUE(InputIsEmpty(pty)) << GetParam().Reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EndBeforeTheAnswerTest,
+                         ::testing::Values(EarlyEnd{"the answer already waiting is dropped", true},
+                                           EarlyEnd{"the answer on its way is waited for and dropped", false}),
+                         [](const auto& each) { return std::string(each.param.AnswerFirst ? "Waiting" : "OnItsWay"); });
 
 // The program as the foreground job of a small job-control shell: a child that owns the
 // terminal's session, runs the program in a process group of its own in the foreground, and
@@ -429,6 +520,22 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
   status = job_->NextState();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
+}
+
+// SIGSTOP cannot be caught: the program cannot give the terminal back, and the shell puts its
+// own modes on. The continuation takes the terminal again all the same.
+TEST_F(JobControlTest, ContinueAfterAStopItCouldNotSeeTakesTheTerminalAndRepaints) {
+  job_->Send(SIGSTOP);
+  const int status = job_->NextState();
+  ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP);
+  pty_.ReadAvailable();
+  tcsetattr(pty_.Slave(), TCSANOW, &pty_.Original());  // what the shell does for itself
+
+  job_->Send(SIGCONT);
+  const std::string resumed = pty_.ReadUntil(std::string(1, kLastCell));
+  EXPECT_EQ(resumed.rfind(kTakeScreen, 0), 0u) << "the screen taken again first";
+  EXPECT_NE(resumed.find("\x1b[2J"), std::string::npos) << "then drawn afresh";
+  EXPECT_TRUE(IsRaw(pty_.Modes())) << "the keyboard is the program's again";
 }
 
 TEST_F(JobControlTest, ResizeShowsTheNoticeWhileTooSmallThenThePanelCentred) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kalvor {
 namespace {
 
@@ -57,6 +60,26 @@ TEST(SignalsTest, AnIgnoredSignalStaysIgnoredAndEverythingIsPutBack) {
   sigaction(SIGUSR1, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   sigaction(SIGUSR1, &before, nullptr);
+}
+
+TEST(SignalsTest, TheSignalsThatEndAreThoseWhoseDefaultEndsAProgram) {
+  const std::span<const int> ending = sys::SignalsThatEnd();
+  const auto listed = [&](int signal) { return std::find(ending.begin(), ending.end(), signal) != ending.end(); };
+  struct Expectation {
+    int Signal;
+    bool Ends;
+    const char* Why;
+  };
+  const Expectation cases[] = {
+      {SIGTERM, true, "kill's default"},         {SIGUSR1, true, "unhandled, it ends the program"},
+      {SIGPIPE, true, "ends a writer by default"}, {SIGSYS, true, "ends with a core dump"},
+      {SIGRTMIN, true, "real-time signals end"},  {SIGRTMAX, true, "the last of them too"},
+      {SIGKILL, false, "cannot be caught"},       {SIGSTOP, false, "stops, cannot be caught"},
+      {SIGTSTP, false, "stops"},                  {SIGCONT, false, "continues"},
+      {SIGCHLD, false, "ignored by default"},     {SIGWINCH, false, "ignored by default"},
+      {SIGURG, false, "ignored by default"},
+  };
+  for (const Expectation& c : cases) EXPECT_EQ(listed(c.Signal), c.Ends) << strsignal(c.Signal) << ": " << c.Why;
 }
 
 }  // namespace

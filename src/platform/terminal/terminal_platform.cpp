@@ -21,14 +21,15 @@
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/keyboard_protocol.hpp"
-#include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/tty_mode.hpp"
 #include "system/io.hpp"
 #include "system/raw_mode.hpp"
+#include "system/terminal_signals.hpp"
 
 namespace kalvor {
 namespace {
 
+namespace terminal_signals = sys::terminal_signals;
 using SteadyClock = std::chrono::steady_clock;
 
 // How long the end of the program waits for the terminal's answer to the keyboard query, so
@@ -130,6 +131,7 @@ bool TerminalSession::Start(std::string& error) {
   taken_ = true;
   // The keyboard query goes to the alternate screen, where the keyboard modes live.
   WriteAll(TakeScreenWith(protocol_.EnterSequence()));
+  terminal_signals::SetAwaitingReply(protocol_.Negotiating());
   UpdateSignalSequences();
   CheckSize();
   return true;
@@ -295,6 +297,7 @@ void TerminalSession::Collect(Arrivals& arrivals) {
           WriteAll(reply);
           UpdateSignalSequences();
         }
+        terminal_signals::SetAwaitingReply(protocol_.Negotiating());
         break;
     }
   }
