@@ -127,6 +127,44 @@ TEST(Lis, EndsByATerminatingSignalWithTheTerminalRestored) {
   EXPECT_NE(lis->Output().rfind("\x1b[?1049l"), std::string::npos) << lis->Output();
 }
 
+struct ViewerSignal {
+  int Signal;
+  const char* Why;
+  bool Ends;  // by that signal, the terminal given back; otherwise the viewer goes on
+};
+
+void PrintTo(const ViewerSignal& c, std::ostream* out) { *out << sigabbrev_np(c.Signal) << ": " << c.Why; }
+
+class LisSignals : public ::testing::TestWithParam<ViewerSignal> {};
+
+TEST_P(LisSignals, GiveTheTerminalBackBeforeTheyEndIt) {
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal());
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-24"));
+  lis->ClearOutput();
+  ::kill(lis->Pid(), GetParam().Signal);
+  if (GetParam().Ends) {
+    EXPECT_EQ(lis->WaitForExit(), 128 + GetParam().Signal) << GetParam().Why;
+    EXPECT_NE(lis->Output().find("\x1b[?1049l"), std::string::npos) << GetParam().Why << "\n" << lis->Output();
+    EXPECT_TRUE(lis->IsCooked()) << GetParam().Why;
+    return;
+  }
+  lis->Type(" ");
+  EXPECT_TRUE(lis->WaitForOutput("righe 25-")) << GetParam().Why << "\n" << lis->Output();
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+  EXPECT_TRUE(lis->IsCooked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, LisSignals,
+    ::testing::Values(ViewerSignal{SIGUSR1, "a user's signal nobody handles", true},
+                      ViewerSignal{SIGALRM, "an alarm nobody set", true},
+                      ViewerSignal{SIGHUP, "the terminal's window was closed", true},
+                      ViewerSignal{SIGSEGV, "a crash", true},
+                      ViewerSignal{SIGPIPE, "ignored: a write to a reader that has gone fails instead", false},
+                      ViewerSignal{SIGCONT, "a continuation without a stop takes the terminal again", false}),
+    [](const auto& each) { return std::string(sigabbrev_np(each.param.Signal)); });
+
 TEST(Lis, ReportsAFileItCannotOpenAndReturnsAfterAKey) {
   TemporaryDirectory directory;
   auto lis = PtyChild::Start({KALVOR_LIS, "mancante.txt"}, Terminal(directory.Path()));

@@ -12,13 +12,14 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "page_text.hpp"
 #include "system/io.hpp"
 #include "system/raw_mode.hpp"
-#include "system/signals.hpp"
+#include "system/terminal_signals.hpp"
 
 namespace lis {
 namespace {
@@ -30,59 +31,43 @@ constexpr int kOut = STDOUT_FILENO;
 // that a lone Esc still feels immediate.
 constexpr int kSequenceWaitMs = 50;
 
-volatile std::sig_atomic_t gResized = 0;
-volatile std::sig_atomic_t gEndSignal = 0;
-
-extern "C" void OnResize(int) { gResized = 1; }
-extern "C" void OnEndSignal(int signal) { gEndSignal = signal; }
+namespace terminal_signals = kalvor::sys::terminal_signals;
 
 void WriteAll(int fd, std::string_view bytes) {
   kalvor::sys::WriteAll(fd, bytes);  // when the terminal has gone there is nothing more to show
 }
 
-// The signals held back except while the viewer waits for a key.
-const sigset_t& HeldSignals() {
-  static const sigset_t held = [] {
-    sigset_t set = kalvor::sys::SignalSet(kalvor::sys::kEndingSignals);
-    sigaddset(&set, SIGWINCH);
-    return set;
-  }();
-  return held;
-}
-
-// Raw keys for as long as it lives. The signals that matter are held back except while the
-// viewer waits for a key, so that a resize or a kill is seen exactly there and never cuts a
-// write in half; a kill restores the terminal and then ends the viewer by that same signal.
+// Raw keys for as long as it lives, with the signal handling that kalvor2 has too: a signal
+// that ends the viewer gives the terminal back and then ends it by that same signal, a stop
+// gives it back and the continuation takes it again, and resizes and continuations wake the
+// wait for a key.
 class RawTerminal {
  public:
-  explicit RawTerminal(bool alternateScreen) : alternateScreen_(alternateScreen) {
+  explicit RawTerminal(bool alternateScreen)
+      : take_(alternateScreen ? "\x1b[?1049h\x1b[?25l" : ""), giveBack_(alternateScreen ? "\x1b[?25h\x1b[?1049l" : "") {
     if (::tcgetattr(kIn, &saved_) != 0) return;
     const termios raw = kalvor::sys::RawModeOf(saved_);
-    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &raw); }) != 0) return;
-    active_ = true;
-
-    sigprocmask(SIG_BLOCK, &HeldSignals(), &waitMask_);
-    sigdelset(&waitMask_, SIGWINCH);
-    for (const int s : kalvor::sys::kEndingSignals) sigdelset(&waitMask_, s);
-
-    sigset_t none;
-    sigemptyset(&none);
-    kalvor::sys::Catch(SIGWINCH, OnResize, 0, none, savedResize_, /*evenIfIgnored=*/true);
-    for (std::size_t k = 0; k < kalvor::sys::kEndingSignals.size(); ++k) {
-      kalvor::sys::Catch(kalvor::sys::kEndingSignals[k], OnEndSignal, 0, none, savedEnd_[k]);
+    if (!terminal_signals::Install({kIn, kOut, saved_, raw, take_, giveBack_})) {
+      terminal_signals::Uninstall();
+      return;
     }
-
-    if (alternateScreen_) WriteAll(kOut, "\x1b[?1049h\x1b[?25l");
+    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &raw); }) != 0) {
+      terminal_signals::Uninstall();
+      return;
+    }
+    active_ = true;
+    WriteAll(kOut, take_);
   }
 
   ~RawTerminal() {
     if (!active_) return;
-    if (alternateScreen_) WriteAll(kOut, "\x1b[?25h\x1b[?1049l");
-    kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &saved_); });
-    kalvor::sys::PutBack(savedResize_);
-    for (kalvor::sys::SavedDisposition& saved : savedEnd_) kalvor::sys::PutBack(saved);
-    sigprocmask(SIG_UNBLOCK, &HeldSignals(), nullptr);
-    if (gEndSignal != 0) kalvor::sys::DieOf(gEndSignal);
+    // From here on a signal finds the terminal already given back.
+    terminal_signals::SetHandedOver(true);
+    if (!terminal_signals::Suspended()) {
+      WriteAll(kOut, giveBack_);
+      kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &saved_); });
+    }
+    terminal_signals::Uninstall();
   }
 
   RawTerminal(const RawTerminal&) = delete;
@@ -93,11 +78,23 @@ class RawTerminal {
   // Waits up to `timeoutMs` (forever when negative) for a byte. Nothing when the time ran
   // out or a signal came first; -1 when the terminal cannot be read any more.
   std::optional<int> NextByte(int timeoutMs) {
-    pollfd fd{kIn, POLLIN, 0};
-    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-    const int ready = ::ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask_);
+    if (terminal_signals::Suspended() && !terminal_signals::RetakeIfForeground()) {
+      // Continued in the background: wait, stopped as a background job that wants its
+      // terminal is, until fg continues the viewer and the terminal is taken again.
+      ::raise(SIGTTIN);
+      return std::nullopt;
+    }
+    pollfd fds[2] = {{kIn, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0) return errno == EINTR ? std::nullopt : std::optional<int>(-1);
     if (ready == 0) return std::nullopt;
+    if (fds[1].revents & POLLIN) {
+      const terminal_signals::Events events = terminal_signals::TakeEvents();
+      resized_ = resized_ || events.Resized;
+      repaint_ = repaint_ || events.Repaint;
+      return std::nullopt;
+    }
+    if (!(fds[0].revents & POLLIN)) return -1;  // hung up
     unsigned char byte = 0;
     const ssize_t n = ::read(kIn, &byte, 1);
     if (n == 1) return byte;
@@ -105,13 +102,18 @@ class RawTerminal {
     return -1;
   }
 
+  // Whether the terminal was resized, or taken again after a stop (its screen is gone), since
+  // the last call.
+  bool TakeResized() { return std::exchange(resized_, false); }
+  bool TakeRepaint() { return std::exchange(repaint_, false); }
+
  private:
-  bool alternateScreen_;
+  std::string_view take_;
+  std::string_view giveBack_;
   bool active_ = false;
   termios saved_{};
-  sigset_t waitMask_{};
-  kalvor::sys::SavedDisposition savedResize_;
-  std::array<kalvor::sys::SavedDisposition, kalvor::sys::kEndingSignals.size()> savedEnd_{};
+  bool resized_ = false;
+  bool repaint_ = false;
 };
 
 enum class Action { kNone, kQuit, kLineDown, kLineUp, kPageDown, kPageUp, kHome, kEnd, kRedraw };
@@ -203,13 +205,11 @@ class Pager {
 
   void Run(RawTerminal& terminal) {
     Draw();
-    while (gEndSignal == 0) {
+    for (;;) {
       const std::optional<Action> action = ReadAction(terminal);
-      if (gResized != 0) {
-        gResized = 0;
-        Relayout();
-        Draw();
-      }
+      const bool resized = terminal.TakeResized();
+      if (resized) Relayout();
+      if (terminal.TakeRepaint() || resized) Draw();
       if (!action) continue;
       if (*action == Action::kQuit) return;
       if (Apply(*action)) Draw();
@@ -303,7 +303,7 @@ void Page(std::string_view file, std::string_view title, bool utf8) {
 void WaitForKey() {
   RawTerminal terminal(false);
   if (!terminal.Active()) return;
-  while (gEndSignal == 0) {
+  for (;;) {
     const std::optional<int> byte = terminal.NextByte(-1);
     if (!byte) continue;
     if (*byte == 27) {
