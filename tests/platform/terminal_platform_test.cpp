@@ -351,6 +351,24 @@ std::string SignalName(const ::testing::TestParamInfo<SignalCase>& signal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals), SignalName);
 
+// A child that a failed expectation would otherwise leave running: killed at the end unless
+// it was waited for.
+struct ChildGuard {
+  pid_t Pid = -1;
+  ~ChildGuard() {
+    if (Pid > 0) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+  // Waits for the child's end; its wait status.
+  int Wait() {
+    int status = 0;
+    if (waitpid(Pid, &status, 0) == Pid) Pid = -1;
+    return status;
+  }
+};
+
 // The program in a child of its own on `pty`, once it has sent its start-up query.
 pid_t StartChildProgram(test::PseudoTerminal& pty) {
   int ready[2];
@@ -367,12 +385,11 @@ pid_t StartChildProgram(test::PseudoTerminal& pty) {
 TEST(BrokenPipeTest, SigpipeIsIgnoredAndTheProgramGoesOn) {
   test::PseudoTerminal pty;
   ASSERT_TRUE(pty.Ok());
-  const pid_t child = StartChildProgram(pty);
-  ASSERT_GT(child, 0);
-  kill(child, SIGPIPE);
-  kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ChildGuard child{StartChildProgram(pty)};
+  ASSERT_GT(child.Pid, 0);
+  kill(child.Pid, SIGPIPE);
+  kill(child.Pid, SIGTERM);
+  const int status = child.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
       << "a write to a reader that has gone fails with EPIPE instead; status " << status;
 }
@@ -400,19 +417,17 @@ class EndBeforeTheAnswerTest : public ::testing::TestWithParam<EarlyEnd> {};
 TEST_P(EndBeforeTheAnswerTest, TheAnswerIsDroppedNotLeftToTheShell) {
   test::PseudoTerminal pty;
   ASSERT_TRUE(pty.Ok());
-  const pid_t child = StartChildProgram(pty);
-  ASSERT_GT(child, 0);
-  if (GetParam().AnswerFirst) {
-    pty.Type(kPlainTerminalAnswer);
-    ASSERT_TRUE(pty.WaitTyped());
-  }
-  kill(child, SIGTERM);
+  ChildGuard child{StartChildProgram(pty)};
+  ASSERT_GT(child.Pid, 0);
+  // The program may read a waiting answer before the signal comes, or not: either way it must
+  // not be left in the input.
+  if (GetParam().AnswerFirst) pty.Type(kPlainTerminalAnswer);
+  kill(child.Pid, SIGTERM);
   if (!GetParam().AnswerFirst) {
     std::this_thread::sleep_for(30ms);
     pty.Type(kPlainTerminalAnswer);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = child.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_TRUE(test::SameTerminalModes(pty.Modes(), pty.Original()));
   EXPECT_TRUE(InputIsEmpty(pty)) << GetParam().Reason;
