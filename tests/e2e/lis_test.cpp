@@ -112,11 +112,66 @@ TEST(Lis, LaysTheFileOutAgainWhenTheTerminalIsResized) {
   const fs::path file = NumberedFile(directory, 10, 60);
   auto lis = PtyChild::Start({KALVOR_LIS, file.filename().string()}, Terminal(directory.Path()));
   ASSERT_TRUE(lis->WaitForOutput("righe 1-10 di 10 (fine)")) << lis->Output();
+  lis->ClearOutput();
   lis->Resize(25, 40);  // the kernel tells the foreground group with SIGWINCH
-  EXPECT_TRUE(lis->WaitForOutput("righe 1-20 di 20")) << "each 60-column line now takes two rows\n"
-                                                       << lis->Output();
+  // "riga 1 " and dots to 60 columns: 40 on the first row, the last 20 on the second.
+  const std::string wrapped = "\x1b[Hriga 1 " + std::string(33, '.') + "\x1b[K\r\n" + std::string(20, '.') +
+                              "\x1b[K\r\nriga 2 ";
+  EXPECT_TRUE(lis->WaitForOutput(wrapped)) << "each 60-column line now takes two rows\n" << lis->Output();
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-10 di 10 (fine)")) << "the status counts the file's lines\n"
+                                                              << lis->Output();
   lis->Type("q");
   EXPECT_EQ(lis->WaitForExit(), 0);
+}
+
+// Rows are cut where the terminal would wrap them, so that no row wraps and the page never
+// scrolls its top line away.
+TEST(Lis, CountsWideCharactersAsTheTerminalDoes) {
+  struct WideLine {
+    const char* Why;
+    std::string Character;  // two columns wide
+  };
+  const WideLine cases[] = {{"CJK", "漢"}, {"emoji", "😀"}};
+  for (const WideLine& c : cases) {
+    TemporaryDirectory directory;
+    std::string line;
+    for (int k = 0; k < 50; ++k) line += c.Character;
+    WriteWholeFile(directory.Path() / "larghi.txt", line + "\nriga 2\n");
+    auto lis = PtyChild::Start({KALVOR_LIS, "larghi.txt"}, Terminal(directory.Path()));
+    std::string first, second;
+    for (int k = 0; k < 40; ++k) first += c.Character;
+    for (int k = 0; k < 10; ++k) second += c.Character;
+    EXPECT_TRUE(lis->WaitForOutput("\x1b[H" + first + "\x1b[K\r\n" + second + "\x1b[K\r\nriga 2\x1b[K"))
+        << c.Why << ": 40 of them fill the 80 columns\n" << lis->Output();
+    lis->Type("q");
+    EXPECT_EQ(lis->WaitForExit(), 0);
+  }
+}
+
+// The viewer keeps the file's bytes and lays out only the page: a file far larger than the
+// memory its layout as a whole would take pages within a limit of a few times its size.
+TEST(Lis, PagesALargeFileWithinMemoryOfAboutItsSize) {
+  struct LargeFile {
+    const char* Why;
+    std::string Line;  // repeated up to 48 MiB
+  };
+  const LargeFile cases[] = {{"short lines", "una riga di note, come tante altre\n"}, {"one single line", "x"}};
+  for (const LargeFile& c : cases) {
+    TemporaryDirectory directory;
+    std::string text;
+    text.reserve(48 << 20);
+    while (text.size() < (48u << 20)) text += c.Line;
+    WriteWholeFile(directory.Path() / "grande.txt", text);
+    text = std::string();
+    // 160 MiB of data: the file, and room for the rest of the viewer.
+    auto lis = PtyChild::Start({"/bin/sh", "-c", "ulimit -d 163840 && exec \"$0\" grande.txt", KALVOR_LIS},
+                               Terminal(directory.Path()));
+    EXPECT_TRUE(lis->WaitForOutput("righe 1-")) << c.Why << "\n" << lis->Output().substr(0, 2000);
+    lis->Type("\x1b[F");
+    EXPECT_TRUE(lis->WaitForOutput("(fine)")) << c.Why << ": End reaches the last page";
+    lis->Type("q");
+    EXPECT_EQ(lis->WaitForExit(std::chrono::seconds(30)), 0) << c.Why;
+  }
 }
 
 TEST(Lis, EndsByATerminatingSignalWithTheTerminalRestored) {

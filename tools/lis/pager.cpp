@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -51,7 +52,10 @@ class RawTerminal {
       terminal_signals::Uninstall();
       return;
     }
-    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &raw); }) != 0) {
+    // The pager drops keys typed before it began; a wait for a key after a report takes a key
+    // typed as soon as the report showed.
+    const int when = alternateScreen ? TCSAFLUSH : TCSADRAIN;
+    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, when, &raw); }) != 0) {
       terminal_signals::Uninstall();
       return;
     }
@@ -196,10 +200,21 @@ Size TerminalSize() {
   return size;
 }
 
+// Where the page stands: the row at its top, with the start and number of its file line.
+struct Place {
+  std::size_t LineStart = 0;
+  std::size_t Line = 0;
+  RowStart Row;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// Pages through the file's bytes as they are. Only the rows on the screen are ever laid out,
+// so memory stays the file's own bytes and a resize or a move costs a page of work; a move
+// up inside a long line lays that line out again from its start.
 class Pager {
  public:
   Pager(std::string_view file, std::string_view title, bool utf8)
-      : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8) {
+      : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8), lines_(CountLines(file)) {
     Relayout();
   }
 
@@ -218,74 +233,136 @@ class Pager {
 
  private:
   std::size_t PageLines() const { return static_cast<std::size_t>(size_.Rows - 1); }
-  std::size_t LastTop() const { return lines_.size() > PageLines() ? lines_.size() - PageLines() : 0; }
+  bool AtEnd(const Place& place) const { return place.Row.Offset >= file_.size(); }
 
-  // Keeps the file line at the top of the page where it was when the width changes.
+  // The place of the row after the one at `place`; at the end, the end.
+  Place Below(const Place& place) const {
+    const lis::Row row = LayOutRow(file_, place.Row, size_.Columns, utf8_);
+    if (!row.LineEnds) return {place.LineStart, place.Line, row.Next};
+    return {row.Next.Offset, place.Line + 1, {row.Next.Offset, 0, 0}};
+  }
+
+  // The start of the line before the one that starts at `start` (or, for the end of a file
+  // without a final line feed, of the file's last line).
+  std::size_t LineBefore(std::size_t start) const {
+    const std::size_t end = start - 1;
+    const std::size_t feed = end == 0 ? std::string_view::npos : file_.rfind('\n', end - 1);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+  }
+
+  // The last `keep` row starts of the line that starts at `lineStart`: those before `until`,
+  // or all of them when `until` is none.
+  std::vector<RowStart> RowsBefore(std::size_t lineStart, const RowStart* until, std::size_t keep) const {
+    std::deque<RowStart> rows;
+    for (RowStart at{lineStart, 0, 0};;) {
+      if (until && at == *until) break;
+      rows.push_back(at);
+      if (rows.size() > keep) rows.pop_front();
+      const lis::Row row = LayOutRow(file_, at, size_.Columns, utf8_);
+      if (row.LineEnds) break;
+      at = row.Next;
+    }
+    return {rows.begin(), rows.end()};
+  }
+
+  // The place `count` rows above `place`, or the top of the file.
+  Place Above(Place place, std::size_t count) const {
+    std::vector<RowStart> rows = RowsBefore(place.LineStart, &place.Row, count);
+    while (rows.size() < count) {
+      count -= rows.size();
+      if (place.LineStart == 0) return {};
+      const std::size_t start = LineBefore(place.LineStart);
+      place = {start, place.Line - 1, {start, 0, 0}};
+      rows = RowsBefore(start, nullptr, count);
+    }
+    return {place.LineStart, place.Line, rows[rows.size() - count]};
+  }
+
+  // The place after the file's last row.
+  Place End() const { return {file_.size(), lines_, {file_.size(), 0, 0}}; }
+
+  // Keeps a full page in view: at the end of the file the page moves up until its last row
+  // is the file's last.
+  void KeepPageFull() {
+    Place at = top_;
+    std::size_t rows = 0;
+    while (rows < PageLines() && !AtEnd(at)) {
+      at = Below(at);
+      ++rows;
+    }
+    if (rows < PageLines()) top_ = Above(top_, PageLines() - rows);
+  }
+
+  // The new width lays the file out again; the file line at the top of the page stays there.
   void Relayout() {
-    const std::size_t sourceLine = top_ < lines_.size() ? lines_[top_].SourceLine : 0;
     size_ = TerminalSize();
-    lines_ = LayOut(file_, size_.Columns, utf8_);
-    top_ = 0;
-    while (top_ < lines_.size() && lines_[top_].SourceLine < sourceLine) ++top_;
-    top_ = std::min(top_, LastTop());
+    top_.Row = {top_.LineStart, 0, 0};
+    KeepPageFull();
+  }
+
+  Place Down(std::size_t count) const {
+    Place at = top_;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Place next = Below(at);
+      if (AtEnd(next)) break;
+      at = next;
+    }
+    return at;
   }
 
   bool Apply(Action action) {
-    const std::size_t before = top_;
+    const Place before = top_;
     switch (action) {
-      case Action::kLineDown: top_ = std::min(top_ + 1, LastTop()); break;
-      case Action::kLineUp: top_ = top_ > 0 ? top_ - 1 : 0; break;
-      case Action::kPageDown: top_ = std::min(top_ + PageLines(), LastTop()); break;
-      case Action::kPageUp: top_ = top_ > PageLines() ? top_ - PageLines() : 0; break;
-      case Action::kHome: top_ = 0; break;
-      case Action::kEnd: top_ = LastTop(); break;
+      case Action::kLineDown: top_ = Down(1); break;
+      case Action::kLineUp: top_ = Above(top_, 1); break;
+      case Action::kPageDown: top_ = Down(PageLines()); break;
+      case Action::kPageUp: top_ = Above(top_, PageLines()); break;
+      case Action::kHome: top_ = {}; break;
+      case Action::kEnd: top_ = Above(End(), PageLines()); break;
       case Action::kRedraw: return true;
       case Action::kNone: case Action::kQuit: break;
     }
-    return top_ != before;
+    KeepPageFull();
+    return !(top_ == before);
   }
 
   void Draw() const {
     std::string frame = "\x1b[H";
+    Place at = top_;
+    std::size_t lastLine = top_.Line;
     for (std::size_t row = 0; row < PageLines(); ++row) {
-      const std::size_t index = top_ + row;
-      if (index < lines_.size()) frame += lines_[index].Text;
+      if (!AtEnd(at)) {
+        lastLine = at.Line;
+        const lis::Row laidOut = LayOutRow(file_, at.Row, size_.Columns, utf8_, &frame);
+        at = laidOut.LineEnds ? Place{laidOut.Next.Offset, at.Line + 1, {laidOut.Next.Offset, 0, 0}}
+                              : Place{at.LineStart, at.Line, laidOut.Next};
+      }
       frame += "\x1b[K\r\n";
     }
     frame += "\x1b[7m";
-    frame += StatusLine();
+    frame += StatusLine(lastLine, AtEnd(at));
     frame += "\x1b[0m\x1b[K";
     WriteAll(kOut, frame);
   }
 
-  // Kept to one column short of the width, so that the last cell of the screen is never
-  // written and no terminal scrolls.
-  std::string StatusLine() const {
-    const std::size_t last = std::min(top_ + PageLines(), lines_.size());
+  // The file lines on the page. Kept to one column short of the width, so that the last cell
+  // of the screen is never written and no terminal scrolls.
+  std::string StatusLine(std::size_t lastLine, bool end) const {
     char where[96];
-    std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_.empty() ? 0 : top_ + 1, last,
-                  lines_.size(), last >= lines_.size() ? " (fine)" : "");
-    const std::string keys = "  (q/Esc esce, spazio avanti, b indietro) ";
-    std::vector<std::string> cells;
-    const std::string text = " " + title_ + where + keys;
-    // The title may hold UTF-8: cut by characters, not by bytes.
-    for (std::string_view rest = text; !rest.empty();) {
-      const std::size_t length = kalvor::DecodeUtf8(rest).Length;
-      cells.emplace_back(rest.substr(0, length));
-      rest.remove_prefix(length);
-    }
-    const std::size_t width = static_cast<std::size_t>(std::max(size_.Columns - 1, 1));
+    std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_ == 0 ? 0 : top_.Line + 1,
+                  lines_ == 0 ? 0 : lastLine + 1, lines_, end ? " (fine)" : "");
+    const std::string text = " " + title_ + where + "  (q/Esc esce, spazio avanti, b indietro) ";
     std::string line;
-    for (std::size_t k = 0; k < cells.size() && k < width; ++k) line += cells[k];
+    LayOutRow(text, {}, std::max(size_.Columns - 1, 1), utf8_, &line);
     return line;
   }
 
   std::string_view file_;
   std::string title_;
   bool utf8_;
+  std::size_t lines_;
   Size size_;
-  std::vector<ScreenLine> lines_;
-  std::size_t top_ = 0;
+  Place top_;
 };
 
 }  // namespace
