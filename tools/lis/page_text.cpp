@@ -42,6 +42,8 @@ Glyph GlyphOf(char32_t cp, bool utf8) {
   return glyph;
 }
 
+bool IsPlainAscii(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
 void Append(std::string* text, std::string_view bytes) {
   if (text) text->append(bytes);
 }
@@ -73,6 +75,17 @@ Row LayOutRow(std::string_view file, RowStart from, int width, bool utf8, std::s
     if (at >= file.size()) return {{file.size(), 0, 0}, true};
     if (file[at] == '\n') return {{at + 1, 0, 0}, true};
     if (file[at] == '\r' && at + 1 < file.size() && file[at + 1] == '\n') return {{at + 2, 0, 0}, true};
+
+    // Plain printable ASCII, the bulk of most files, a column a byte: taken as a run.
+    if (IsPlainAscii(file[at]) && used < columns) {
+      const std::size_t first = at;
+      const std::size_t last = std::min(file.size(), at + (columns - used));
+      while (at < last && IsPlainAscii(file[at])) ++at;
+      Append(text, file.substr(first, at - first));
+      used += at - first;
+      column += at - first;
+      continue;
+    }
 
     const kalvor::Utf8Char c = kalvor::DecodeUtf8(file.substr(at));
     // A byte that is no UTF-8 is shown as the replacement character.
