@@ -17,6 +17,18 @@ namespace fs = std::filesystem;
 
 const fs::path kNotes = fs::path(KALVOR_SOURCE_DIR) / "note.txt";
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The environment of a plain terminal session: no pager of the user's, UTF-8.
 ChildOptions Terminal(const fs::path& directory = {}) {
   ChildOptions options;
@@ -151,6 +163,7 @@ TEST(Lis, CountsWideCharactersAsTheTerminalDoes) {
 // The viewer keeps the file's bytes and lays out only the page: a file far larger than the
 // memory its layout as a whole would take pages within a limit of a few times its size.
 TEST(Lis, PagesALargeFileWithinMemoryOfAboutItsSize) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory does not fit a data limit";
   struct LargeFile {
     const char* Why;
     std::string Line;  // repeated up to 48 MiB
