@@ -55,6 +55,7 @@ volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gRepaint = 0;
 volatile std::sig_atomic_t gAwaitingReply = 0;
 volatile std::sig_atomic_t gStopPassedOn = 0;
+void (*volatile gEndingHook)() = nullptr;
 
 // A crash from a stack overflow needs a stack of its own to run the handler on.
 alignas(16) char gAltStack[64 * 1024];
@@ -166,6 +167,7 @@ void OnEndingSignal(int signal) {
   sigaddset(&alarmOnly, SIGALRM);
   sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
   alarm(2);
+  if (void (*const hook)() = gEndingHook) hook();
   GiveBackFromHandler();
   DieOf(signal);
 }
@@ -311,6 +313,8 @@ void SetSequences(std::string_view take, std::string_view giveBack) {
   Store(gState.GiveBack, giveBack);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
+
+void SetEndingHook(void (*hook)()) { gEndingHook = hook; }
 
 void SetHandedOver(bool handedOver) { gHandedOver = handedOver ? 1 : 0; }
 

@@ -30,6 +30,11 @@ bool Install(const Plan& plan);
 // Puts back the handlers found at Install and closes the pipe.
 void Uninstall();
 
+// Sets what a signal that ends the program does first, before the terminal is given back:
+// undoing work that must not outlive the program. It must be async-signal-safe; nullptr for
+// nothing.
+void SetEndingHook(void (*hook)());
+
 // New bytes to take and give back the screen (the keyboard protocol adds its own once the
 // terminal has answered).
 void SetSequences(std::string_view take, std::string_view giveBack);
