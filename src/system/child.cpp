@@ -38,11 +38,15 @@ class InterruptsIgnored {
 int RunChildInForeground(const char* file, char* const argv[], char* const environment[]) {
   posix_spawnattr_t attributes;
   if (const int error = posix_spawnattr_init(&attributes); error != 0) return error;
-  // What the caller ignores while the child runs are the child's own, with their defaults.
+  // What the caller ignores while the child runs are the child's own, with their defaults;
+  // so are the signals a full-screen caller ignores for itself, whose errors it handles (an
+  // ignored signal would stay ignored through the exec): a pipeline run from the notes
+  // command still ends its writer when the reader goes.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);  // ignored by the program, which handles EPIPE itself
   sigaddset(&defaults, SIGXFSZ);  // ignored by kalvor2 so that a save past a size limit fails
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);

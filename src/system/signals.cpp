@@ -4,6 +4,23 @@
 
 namespace kalvor::sys {
 
+std::span<const int> SignalsThatEnd() {
+  static const auto signals = [] {
+    constexpr int kClassic[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU,
+                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+    struct List {
+      int Signals[sizeof kClassic / sizeof kClassic[0] + _NSIG];
+      std::size_t Count = 0;
+    } list{};
+    for (const int signal : kClassic) list.Signals[list.Count++] = signal;
+    // The C library keeps the first few real-time signals for itself; SIGRTMIN is past them.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) list.Signals[list.Count++] = signal;
+    return list;
+  }();
+  return {signals.Signals, signals.Count};
+}
+
 sigset_t SignalSet(std::span<const int> signals) {
   sigset_t set;
   sigemptyset(&set);
@@ -26,6 +43,17 @@ bool Catch(int signal, void (*handler)(int), int flags, const sigset_t& mask, Sa
   return true;
 }
 
+bool Ignore(int signal, SavedDisposition& saved) {
+  saved.Signal = signal;
+  saved.Replaced = false;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(signal, &ignore, &saved.Action) != 0) return false;
+  saved.Replaced = true;
+  return true;
+}
+
 void PutBack(SavedDisposition& saved) {
   if (saved.Replaced) sigaction(saved.Signal, &saved.Action, nullptr);
   saved.Replaced = false;
@@ -36,11 +64,17 @@ void ActByDefault(int signal) {
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(signal, &byDefault, nullptr);
+  // Raised while still held (as it is inside its own handler), then let through: one copy
+  // acts, even when another was already on its way, so a stop stops once.
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, signal);
-  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &just, &before);
   raise(signal);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  // Back from a stop: held again if it was held before.
+  if (sigismember(&before, signal) == 1) sigprocmask(SIG_BLOCK, &just, nullptr);
 }
 
 void DieOf(int signal) {

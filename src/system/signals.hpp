@@ -13,6 +13,10 @@ namespace kalvor::sys {
 // The signals that ask a program to end: kill's default, a hang-up, Ctrl+C and Ctrl+\.
 inline constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
+// Every signal whose default action ends the program, with or without a core dump, that a
+// program can catch (all but SIGKILL), the real-time signals included.
+std::span<const int> SignalsThatEnd();
+
 // The set of `signals`.
 sigset_t SignalSet(std::span<const int> signals);
 
@@ -30,7 +34,11 @@ struct SavedDisposition {
 bool Catch(int signal, void (*handler)(int), int flags, const sigset_t& mask, SavedDisposition& saved,
            bool evenIfIgnored = false);
 
-// Puts back the disposition kept by Catch, if it replaced one.
+// Ignores `signal` and keeps what was there in `saved`; false, with errno set, when the system
+// refuses.
+bool Ignore(int signal, SavedDisposition& saved);
+
+// Puts back the disposition kept by Catch or Ignore, if it replaced one.
 void PutBack(SavedDisposition& saved);
 
 // Takes the default action of `signal` at once, even from its own handler: ends the program

@@ -17,6 +17,14 @@ namespace fs = std::filesystem;
 
 const fs::path kNotes = fs::path(KALVOR_SOURCE_DIR) / "note.txt";
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVOR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVOR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // The environment of a plain terminal session: no pager of the user's, UTF-8.
 ChildOptions Terminal(const fs::path& directory = {}) {
   ChildOptions options;
@@ -112,12 +120,70 @@ TEST(Lis, LaysTheFileOutAgainWhenTheTerminalIsResized) {
   const fs::path file = NumberedFile(directory, 10, 60);
   auto lis = PtyChild::Start({KALVOR_LIS, file.filename().string()}, Terminal(directory.Path()));
   ASSERT_TRUE(lis->WaitForOutput("righe 1-10 di 10 (fine)")) << lis->Output();
+  lis->ClearOutput();
   lis->Resize(25, 40);  // the kernel tells the foreground group with SIGWINCH
-  EXPECT_TRUE(lis->WaitForOutput("righe 1-20 di 20")) << "each 60-column line now takes two rows\n"
-                                                       << lis->Output();
+  // "riga 1 " and dots to 60 columns: 40 on the first row, the last 20 on the second.
+  const std::string wrapped = "\x1b[Hriga 1 " + std::string(33, '.') + "\x1b[K\r\n" + std::string(20, '.') +
+                              "\x1b[K\r\nriga 2 ";
+  EXPECT_TRUE(lis->WaitForOutput(wrapped)) << "each 60-column line now takes two rows\n" << lis->Output();
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-10 di 10 (fine)")) << "the status counts the file's lines\n"
+                                                              << lis->Output();
   lis->Type("q");
   EXPECT_EQ(lis->WaitForExit(), 0);
 }
+
+// Rows are cut where the terminal would wrap them, so that no row wraps and the page never
+// scrolls its top line away.
+TEST(Lis, CountsWideCharactersAsTheTerminalDoes) {
+  struct WideLine {
+    const char* Why;
+    std::string Character;  // two columns wide
+  };
+  const WideLine cases[] = {{"CJK", "漢"}, {"emoji", "😀"}};
+  for (const WideLine& c : cases) {
+    TemporaryDirectory directory;
+    std::string line;
+    for (int k = 0; k < 50; ++k) line += c.Character;
+    WriteWholeFile(directory.Path() / "larghi.txt", line + "\nriga 2\n");
+    auto lis = PtyChild::Start({KALVOR_LIS, "larghi.txt"}, Terminal(directory.Path()));
+    std::string first, second;
+    for (int k = 0; k < 40; ++k) first += c.Character;
+    for (int k = 0; k < 10; ++k) second += c.Character;
+    EXPECT_TRUE(lis->WaitForOutput("\x1b[H" + first + "\x1b[K\r\n" + second + "\x1b[K\r\nriga 2\x1b[K"))
+        << c.Why << ": 40 of them fill the 80 columns\n" << lis->Output();
+    lis->Type("q");
+    EXPECT_EQ(lis->WaitForExit(), 0);
+  }
+}
+
+// The viewer keeps the file's bytes and lays out only the page: a file far larger than the
+// memory its layout as a whole would take pages within a limit of a few times its size. Not in
+// the address sanitizer's build, whose own shadow memory does not fit a data limit.
+#ifndef KALVOR_ADDRESS_SANITIZER
+TEST(Lis, PagesALargeFileWithinMemoryOfAboutItsSize) {
+  struct LargeFile {
+    const char* Why;
+    std::string Line;  // repeated up to 48 MiB
+  };
+  const LargeFile cases[] = {{"short lines", "una riga di note, come tante altre\n"}, {"one single line", "x"}};
+  for (const LargeFile& c : cases) {
+    TemporaryDirectory directory;
+    std::string text;
+    text.reserve(48 << 20);
+    while (text.size() < (48u << 20)) text += c.Line;
+    WriteWholeFile(directory.Path() / "grande.txt", text);
+    text = std::string();
+    // 160 MiB of data: the file, and room for the rest of the viewer.
+    auto lis = PtyChild::Start({"/bin/sh", "-c", "ulimit -d 163840 && exec \"$0\" grande.txt", KALVOR_LIS},
+                               Terminal(directory.Path()));
+    EXPECT_TRUE(lis->WaitForOutput("righe 1-")) << c.Why << "\n" << lis->Output().substr(0, 2000);
+    lis->Type("\x1b[F");
+    EXPECT_TRUE(lis->WaitForOutput("(fine)")) << c.Why << ": End reaches the last page";
+    lis->Type("q");
+    EXPECT_EQ(lis->WaitForExit(std::chrono::seconds(30)), 0) << c.Why;
+  }
+}
+#endif
 
 TEST(Lis, EndsByATerminatingSignalWithTheTerminalRestored) {
   auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal());
@@ -126,6 +192,44 @@ TEST(Lis, EndsByATerminatingSignalWithTheTerminalRestored) {
   EXPECT_EQ(lis->WaitForExit(), 128 + SIGTERM);
   EXPECT_NE(lis->Output().rfind("\x1b[?1049l"), std::string::npos) << lis->Output();
 }
+
+struct ViewerSignal {
+  int Signal;
+  const char* Why;
+  bool Ends;  // by that signal, the terminal given back; otherwise the viewer goes on
+};
+
+void PrintTo(const ViewerSignal& c, std::ostream* out) { *out << sigabbrev_np(c.Signal) << ": " << c.Why; }
+
+class LisSignals : public ::testing::TestWithParam<ViewerSignal> {};
+
+TEST_P(LisSignals, GiveTheTerminalBackBeforeTheyEndIt) {
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal());
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-24"));
+  lis->ClearOutput();
+  ::kill(lis->Pid(), GetParam().Signal);
+  if (GetParam().Ends) {
+    EXPECT_EQ(lis->WaitForExit(), 128 + GetParam().Signal) << GetParam().Why;
+    EXPECT_NE(lis->Output().find("\x1b[?1049l"), std::string::npos) << GetParam().Why << "\n" << lis->Output();
+    EXPECT_TRUE(lis->IsCooked()) << GetParam().Why;
+    return;
+  }
+  lis->Type(" ");
+  EXPECT_TRUE(lis->WaitForOutput("righe 25-")) << GetParam().Why << "\n" << lis->Output();
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+  EXPECT_TRUE(lis->IsCooked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, LisSignals,
+    ::testing::Values(ViewerSignal{SIGUSR1, "a user's signal nobody handles", true},
+                      ViewerSignal{SIGALRM, "an alarm nobody set", true},
+                      ViewerSignal{SIGHUP, "the terminal's window was closed", true},
+                      ViewerSignal{SIGSEGV, "a crash", true},
+                      ViewerSignal{SIGPIPE, "ignored: a write to a reader that has gone fails instead", false},
+                      ViewerSignal{SIGCONT, "a continuation without a stop takes the terminal again", false}),
+    [](const auto& each) { return std::string(sigabbrev_np(each.param.Signal)); });
 
 TEST(Lis, ReportsAFileItCannotOpenAndReturnsAfterAKey) {
   TemporaryDirectory directory;

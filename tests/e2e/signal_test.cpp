@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "support/tmux_session.hpp"
 
@@ -96,6 +97,65 @@ TEST(StopSignal, StopGivesTheTerminalBackAndContinueBringsThePanelBack) {
   EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return !tmux.AlternateScreen(); }));
   ExpectRestored(tmux, "after Esc");
 }
+
+// The notes viewer stopped and continued from the shell, on its own or while kalvor2 runs it
+// for the notes command: a stop sent to kalvor2 alone reaches the viewer too. Each gives the
+// terminal back for the shell, and takes it again and repaints after fg.
+struct StoppedViewer {
+  const char* Name;
+  bool ThroughTheNotesCommand;
+};
+
+void PrintTo(const StoppedViewer& viewer, std::ostream* out) { *out << viewer.Name; }
+
+class ViewerStopTest : public ::testing::TestWithParam<StoppedViewer> {};
+
+TEST_P(ViewerStopTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
+  KALVOR_REQUIRE_TMUX();
+  namespace fs = std::filesystem;
+  TmuxSession tmux;
+  const fs::path lis(KALVOR_LIS);
+  fs::copy_file(fs::path(KALVOR_SOURCE_DIR) / "note.txt", tmux.WorkDirectory() / "note.txt");
+  tmux.Environment()["PATH"] = lis.parent_path().string() + ":/usr/local/bin:/usr/bin:/bin";
+  ASSERT_TRUE(tmux.RunShell());
+  ASSERT_TRUE(tmux.WaitForText("$"));
+  const bool notes = GetParam().ThroughTheNotesCommand;
+  tmux.SendText(notes ? ShellQuote(KALVOR_BINARY) : "lis note.txt");
+  tmux.SendKeys({"Enter"});
+  if (notes) {
+    ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
+    tmux.SendKeys({"h"});
+  }
+  ASSERT_TRUE(tmux.WaitForText("righe 1-24")) << tmux.CaptureText();
+  const std::optional<pid_t> pid = tmux.FindProcess(notes ? "kalvor2" : "lis");
+  ASSERT_TRUE(pid.has_value());
+
+  ASSERT_EQ(kill(*pid, SIGTSTP), 0);
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << "the shell reports the job stopped\n" << tmux.CaptureText();
+  ExpectRestored(tmux, "while stopped");
+
+  tmux.SendText("fg");
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitForText("righe 1-24")) << "the viewer draws its page again\n" << tmux.CaptureText();
+  EXPECT_TRUE(tmux.AlternateScreen());
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return Raw(tmux); })) << "the keyboard is raw again";
+  tmux.SendKeys({"Space"});
+  EXPECT_TRUE(tmux.WaitForText("righe 25-")) << "and a key acts at once\n" << tmux.CaptureText();
+
+  tmux.SendKeys({"q"});
+  if (notes) {
+    EXPECT_TRUE(tmux.WaitUntil([](const TerminalScreen& screen) {
+      return !screen.Contains("righe ") && screen.RowText(25).find("H= leggi note") != std::string::npos;
+    })) << "the panel after the notes\n" << tmux.CaptureText();
+    tmux.SendKeys({"Escape"});
+  }
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return !tmux.AlternateScreen(); }));
+  ExpectRestored(tmux, "at the end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ViewerStopTest,
+                         ::testing::Values(StoppedViewer{"Alone", false}, StoppedViewer{"UnderTheNotesCommand", true}),
+                         [](const auto& each) { return std::string(each.param.Name); });
 
 }  // namespace
 }  // namespace kalvor::test

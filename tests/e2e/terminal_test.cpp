@@ -106,6 +106,53 @@ TEST(Terminal, SelectionNotesAndEscLeaveTheTerminalAsItWasFound) {
   ExpectCookedModes(tmux.TerminalModes(), "after Esc");
 }
 
+// A command that leaves the terminal in modes of its own: the panel after it must be drawn
+// as always, and the shell after the program must get the terminal's usual modes.
+TEST(Terminal, ModesACommandLeftOnAreResetBeforeThePanelAndAtTheEnd) {
+  KALVOR_REQUIRE_TMUX();
+  struct LeftMode {
+    const char* Name;
+    const char* Format;       // how tmux reports it
+    const char* WhilePanel;   // its value while the panel shows
+    const char* AfterTheEnd;  // and once the program has ended
+  };
+  constexpr LeftMode kModes[] = {
+      {"insert mode (CSI 4 h) would push the panel's text right", "#{insert_flag}", "0", "0"},
+      {"origin mode would move every position into the scroll region", "#{origin_flag}", "0", "0"},
+      {"a scroll region of rows 5 to 10, top", "#{scroll_region_upper}", "0", "0"},
+      {"a scroll region of rows 5 to 10, bottom", "#{scroll_region_lower}", "24", "24"},
+      {"mouse reports would arrive as keys", "#{mouse_any_flag}", "0", "0"},
+      {"SGR mouse reports", "#{mouse_sgr_flag}", "0", "0"},
+      {"the application keypad", "#{keypad_flag}", "0", "0"},
+      {"the application cursor keys", "#{keypad_cursor_flag}", "0", "0"},
+      {"autowrap, off for the panel and on for the shell", "#{wrap_flag}", "0", "1"},
+      {"the cursor, hidden for the panel and shown for the shell", "#{cursor_flag}", "0", "1"},
+  };
+  TmuxSession tmux;
+  const fs::path interpreter = tmux.WorkDirectory() / "interpreter";
+  WriteFile(interpreter,
+            "#!/bin/sh\n"
+            "printf '\\033[4h\\033[5;10r\\033[?6h\\033[?1003h\\033[?1006h\\033[?1h\\033=\\033[?7l\\033[?25h"
+            "\\033[41;33m'\n",
+            fs::perms::owner_all);
+  tmux.Environment()["COMSPEC"] = interpreter.string();
+  const std::optional<Screen> firstPanel =
+      ParseGolden(ReadFile(fs::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt"));
+  ASSERT_TRUE(firstPanel.has_value());
+  ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
+  ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
+
+  tmux.SendKeys({"h"});
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return CompareWithModel(s, *firstPanel).empty(); }))
+      << "the panel drawn whole and in place after the command\n"
+      << CompareWithModel(tmux.Capture(), *firstPanel);
+  for (const LeftMode& mode : kModes) EXPECT_EQ(tmux.Display(mode.Format), mode.WhilePanel) << mode.Name;
+
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  for (const LeftMode& mode : kModes) EXPECT_EQ(tmux.Display(mode.Format), mode.AfterTheEnd) << mode.Name << ", at the end";
+}
+
 // The file offset of a byte that the loader never maps, halfway through the bytes after the
 // last loaded segment and before the seal: altering it cannot change what runs before the
 // self-check, so only the check can notice it.

@@ -17,8 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix_file_system.hpp"
-#include "platform/terminal/terminal_signals.hpp"
+#include "platform/unfinished_save.hpp"
 #include "support/scratch_directory.hpp"
+#include "system/terminal_signals.hpp"
 
 namespace kalvor {
 namespace {
@@ -56,12 +57,13 @@ TEST_P(InterruptedSaveTest, LeavesTheOldFileWholeAndNoTemporaryFile) {
   if (child == 0) {
     ::close(syncing[0]);
     const int nowhere = ::open("/dev/null", O_RDWR);
-    terminal_signals::Plan plan;
+    sys::terminal_signals::Plan plan;
     plan.InputFd = nowhere;
     plan.OutputFd = nowhere;
     plan.Take = "";
     plan.GiveBack = "";
-    if (!terminal_signals::Install(plan)) ::_exit(2);
+    if (!sys::terminal_signals::Install(plan)) ::_exit(2);
+    sys::terminal_signals::SetEndingHook(unfinished_save::UndoFromSignalHandler);  // as the terminal does
     PosixFileSystem files(scratch.Path().string());
     SaveCalls calls = SaveCalls::System();
     calls.Sync = [&](int) {

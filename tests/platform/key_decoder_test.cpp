@@ -294,5 +294,38 @@ TEST(KeyDecoder, AnOverLongSequenceStaysIncompleteUntilItEndsOrTimesOut) {
   EXPECT_EQ(Drain(decoder), Inputs{Key('h', 0x23)});
 }
 
+// A pause ends only on a press that arrived after it began, so each input carries the moment
+// its last byte came, whatever resolved it later.
+TEST(KeyDecoder, EachInputKeepsTheMomentItsLastByteArrived) {
+  struct Arrival {
+    std::string_view Bytes;
+    int At;
+  };
+  struct ArrivalCase {
+    const char* Reason;
+    std::vector<Arrival> Feeds;
+    int ResolvedAt;  // the time the decoder is told last
+    std::vector<int> Expected;
+  };
+  const ArrivalCase cases[] = {
+      {"a lone Esc taken by its time-out arrived with the ESC", {{"\x1b", 10}}, 500, {10}},
+      {"Esc typed behind a key in one read arrived with it", {{"m\x1b", 10}}, 500, {10, 10}},
+      {"a lone Esc resolved by the next read arrived before it", {{"\x1b", 10}, {"x", 90}}, 90, {10, 90}},
+      {"a sequence split over reads arrived with its last part", {{"\x1b[1;", 10}, {"5A", 20}}, 20, {20}},
+  };
+  for (const ArrivalCase& c : cases) {
+    KeyDecoder decoder;
+    for (const Arrival& feed : c.Feeds) decoder.Feed(feed.Bytes, At(feed.At));
+    decoder.AdvanceTo(At(c.ResolvedAt));
+    std::vector<int> arrivals;
+    DecodedInput input;
+    KeyDecoder::Clock::time_point arrival;
+    while (decoder.Next(input, arrival)) {
+      arrivals.push_back(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(arrival - At(0)).count()));
+    }
+    EXPECT_EQ(arrivals, c.Expected) << c.Reason;
+  }
+}
+
 }  // namespace
 }  // namespace kalvor

@@ -90,7 +90,7 @@ TEST_F(TerminalPlatformTest, TakesTheTerminalAndRestoreGivesItAllBack) {
   EXPECT_NE(pty_.ReadUntil("\x1b[>31u").find("\x1b[>31u"), std::string::npos) << "the protocol is pushed";
 
   platform->Restore();
-  EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kGiveScreenBack))
+  EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kOtherProgramsModesOff) + std::string(kGiveScreenBack))
       << "popped while still on the alternate screen, then everything given back";
   EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
   platform->Restore();
@@ -147,6 +147,30 @@ TEST_F(TerminalPlatformTest, WaitForKeyPressEndsOnlyOnANewPressAndConsumesNothin
   platform->DiscardTypeAhead();
   pty_.Type("z");
   EXPECT_EQ(platform->ReadKey().Character, 'z');
+}
+
+// Keys waiting when a pause begins never end it, whatever resolves them during the pause.
+TEST_F(TerminalPlatformTest, AKeyTypedBeforeAPauseNeverEndsItEscIncluded) {
+  struct TypedAhead {
+    const char* Reason;
+    std::string_view Bytes;
+    std::vector<int> Keys;  // what is read after the pause
+  };
+  const TypedAhead cases[] = {
+      {"a lone Esc, resolved by its time-out only during the pause", "\x1b", {27}},
+      {"a key and Esc in one read, as when m and Esc come together", "m\x1b", {'m', 27}},
+      {"a plain key", "x", {'x'}},
+  };
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  pty_.Type(kPlainTerminalAnswer);
+  platform->Present(Filled(' '));
+  for (const TypedAhead& c : cases) {
+    pty_.Type(c.Bytes);
+    ASSERT_TRUE(pty_.WaitTyped());
+    EXPECT_FALSE(platform->WaitForKeyPress(200ms)) << c.Reason;
+    for (const int key : c.Keys) EXPECT_EQ(platform->ReadKey().Character, key) << c.Reason << ": kept to be read";
+  }
 }
 
 TEST_F(TerminalPlatformTest, LoneEscIsTheEscKeyAfterAShortTimeOut) {
@@ -267,13 +291,31 @@ struct SignalCase {
   const char* Reason;
 };
 
-constexpr SignalCase kEndingSignals[] = {
+// Every signal whose default action ends a program.
+const SignalCase kEndingSignals[] = {
     {SIGTERM, "kill's default"},
     {SIGHUP, "the terminal's connection went"},
     {SIGINT, "sent by kill: Ctrl+C is a key in raw mode"},
     {SIGQUIT, "sent by kill: Ctrl+\\ is a key in raw mode"},
     {SIGSEGV, "a crash"},
     {SIGABRT, "abort(), an uncaught exception"},
+    {SIGBUS, "a crash on a mapped file"},
+    {SIGFPE, "an arithmetic fault"},
+    {SIGILL, "an illegal instruction"},
+    {SIGTRAP, "a breakpoint without a debugger"},
+    {SIGSYS, "a system call a filter forbids"},
+    {SIGUSR1, "a user's signal nobody handles"},
+    {SIGUSR2, "the other user's signal"},
+    {SIGALRM, "an alarm nobody set"},
+    {SIGXCPU, "the CPU time limit"},
+    {SIGVTALRM, "a virtual timer"},
+    {SIGPROF, "a profiling timer"},
+    {SIGIO, "input ready on a descriptor nobody asked about"},
+    {SIGPWR, "a power failure"},
+    {SIGSTKFLT, "a coprocessor stack fault"},
+    {SIGRTMIN, "the first real-time signal"},
+    {SIGRTMIN + 5, "a real-time signal"},
+    {SIGRTMAX, "the last real-time signal"},
 };
 
 void PrintTo(const SignalCase& signal, std::ostream* out) { *out << sigabbrev_np(signal.Signal) << ": " << signal.Reason; }
@@ -303,10 +345,98 @@ TEST_P(EndingSignalTest, GivesTheTerminalBackThenDiesOfTheSameSignal) {
 }
 
 std::string SignalName(const ::testing::TestParamInfo<SignalCase>& signal) {
-  return sigabbrev_np(signal.param.Signal);
+  if (const char* name = sigabbrev_np(signal.param.Signal)) return name;
+  return "RT" + std::to_string(signal.param.Signal - SIGRTMIN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals), SignalName);
+
+// A child that a failed expectation would otherwise leave running: killed at the end unless
+// it was waited for.
+struct ChildGuard {
+  pid_t Pid = -1;
+  ~ChildGuard() {
+    if (Pid > 0) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+  // Waits for the child's end; its wait status.
+  int Wait() {
+    int status = 0;
+    if (waitpid(Pid, &status, 0) == Pid) Pid = -1;
+    return status;
+  }
+};
+
+// The program in a child of its own on `pty`, once it has sent its start-up query.
+pid_t StartChildProgram(test::PseudoTerminal& pty) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) RunChildProgram(pty.Slave(), ready[1]);
+  const bool started = WaitForByte(ready[0]);
+  close(ready[0]);
+  close(ready[1]);
+  pty.ReadUntil("\x1b[c");
+  return started ? child : -1;
+}
+
+TEST(BrokenPipeTest, SigpipeIsIgnoredAndTheProgramGoesOn) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  ChildGuard child{StartChildProgram(pty)};
+  ASSERT_GT(child.Pid, 0);
+  kill(child.Pid, SIGPIPE);
+  kill(child.Pid, SIGTERM);
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+      << "a write to a reader that has gone fails with EPIPE instead; status " << status;
+}
+
+// Nothing left to read on the program's side of the terminal, as the shell after it finds it.
+bool InputIsEmpty(const test::PseudoTerminal& pty) {
+  termios noLines = pty.Modes();
+  noLines.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // a reply holds no line end
+  tcsetattr(pty.Slave(), TCSANOW, &noLines);
+  pollfd input{pty.Slave(), POLLIN, 0};
+  return poll(&input, 1, 0) == 0;
+}
+
+struct EarlyEnd {
+  const char* Reason;
+  bool AnswerFirst;  // the answer is waiting before the signal, or comes just after it
+};
+
+void PrintTo(const EarlyEnd& end, std::ostream* out) { *out << end.Reason; }
+
+class EndBeforeTheAnswerTest : public ::testing::TestWithParam<EarlyEnd> {};
+
+// Ended right after its start, the program must not leave the terminal's answer to its query
+// to be typed into the shell's next command.
+TEST_P(EndBeforeTheAnswerTest, TheAnswerIsDroppedNotLeftToTheShell) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  ChildGuard child{StartChildProgram(pty)};
+  ASSERT_GT(child.Pid, 0);
+  // The program may read a waiting answer before the signal comes, or not: either way it must
+  // not be left in the input.
+  if (GetParam().AnswerFirst) pty.Type(kPlainTerminalAnswer);
+  kill(child.Pid, SIGTERM);
+  if (!GetParam().AnswerFirst) {
+    std::this_thread::sleep_for(30ms);
+    pty.Type(kPlainTerminalAnswer);
+  }
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_TRUE(test::SameTerminalModes(pty.Modes(), pty.Original()));
+  EXPECT_TRUE(InputIsEmpty(pty)) << GetParam().Reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EndBeforeTheAnswerTest,
+                         ::testing::Values(EarlyEnd{"the answer already waiting is dropped", true},
+                                           EarlyEnd{"the answer on its way is waited for and dropped", false}),
+                         [](const auto& each) { return std::string(each.param.AnswerFirst ? "Waiting" : "OnItsWay"); });
 
 // The program as the foreground job of a small job-control shell: a child that owns the
 // terminal's session, runs the program in a process group of its own in the foreground, and
@@ -405,6 +535,22 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesItAndRepaints) {
   status = job_->NextState();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(test::SameTerminalModes(pty_.Modes(), pty_.Original()));
+}
+
+// SIGSTOP cannot be caught: the program cannot give the terminal back, and the shell puts its
+// own modes on. The continuation takes the terminal again all the same.
+TEST_F(JobControlTest, ContinueAfterAStopItCouldNotSeeTakesTheTerminalAndRepaints) {
+  job_->Send(SIGSTOP);
+  const int status = job_->NextState();
+  ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP);
+  pty_.ReadAvailable();
+  tcsetattr(pty_.Slave(), TCSANOW, &pty_.Original());  // what the shell does for itself
+
+  job_->Send(SIGCONT);
+  const std::string resumed = pty_.ReadUntil(std::string(1, kLastCell));
+  EXPECT_EQ(resumed.rfind(kTakeScreen, 0), 0u) << "the screen taken again first";
+  EXPECT_NE(resumed.find("\x1b[2J"), std::string::npos) << "then drawn afresh";
+  EXPECT_TRUE(IsRaw(pty_.Modes())) << "the keyboard is the program's again";
 }
 
 TEST_F(JobControlTest, ResizeShowsTheNoticeWhileTooSmallThenThePanelCentred) {

@@ -1,9 +1,14 @@
 #include "system/signals.hpp"
+#include "system/terminal_signals.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace kalvor {
 namespace {
@@ -57,6 +62,52 @@ TEST(SignalsTest, AnIgnoredSignalStaysIgnoredAndEverythingIsPutBack) {
   sigaction(SIGUSR1, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   sigaction(SIGUSR1, &before, nullptr);
+}
+
+TEST(SignalsTest, TheSignalsThatEndAreThoseWhoseDefaultEndsAProgram) {
+  const std::span<const int> ending = sys::SignalsThatEnd();
+  const auto listed = [&](int signal) { return std::find(ending.begin(), ending.end(), signal) != ending.end(); };
+  struct Expectation {
+    int Signal;
+    bool Ends;
+    const char* Why;
+  };
+  const Expectation cases[] = {
+      {SIGTERM, true, "kill's default"},         {SIGUSR1, true, "unhandled, it ends the program"},
+      {SIGPIPE, true, "ends a writer by default"}, {SIGSYS, true, "ends with a core dump"},
+      {SIGRTMIN, true, "real-time signals end"},  {SIGRTMAX, true, "the last of them too"},
+      {SIGKILL, false, "cannot be caught"},       {SIGSTOP, false, "stops, cannot be caught"},
+      {SIGTSTP, false, "stops"},                  {SIGCONT, false, "continues"},
+      {SIGCHLD, false, "ignored by default"},     {SIGWINCH, false, "ignored by default"},
+      {SIGURG, false, "ignored by default"},
+  };
+  for (const Expectation& c : cases) EXPECT_EQ(listed(c.Signal), c.Ends) << strsignal(c.Signal) << ": " << c.Why;
+}
+
+// The hook runs before the program ends by the signal, whatever the signal.
+TEST(SignalsTest, AnEndingSignalRunsTheEndingHookThenEndsByThatSignal) {
+  static int hookPipe[2];
+  ASSERT_EQ(pipe2(hookPipe, O_NONBLOCK), 0);  // a hook that never ran must not hold the test
+  for (const int signal : {SIGTERM, SIGUSR1, SIGRTMIN}) {
+    const int status = InChild([signal] {
+      // No terminal: the handlers' writes go nowhere, the hook is what is looked at.
+      sys::terminal_signals::Plan plan;
+      plan.InputFd = plan.OutputFd = -1;
+      if (!sys::terminal_signals::Install(plan)) _exit(4);
+      sys::terminal_signals::SetEndingHook([] {
+        const char byte = 'h';
+        [[maybe_unused]] const ssize_t n = write(hookPipe[1], &byte, 1);
+      });
+      raise(signal);
+      _exit(3);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+    char byte = 0;
+    EXPECT_EQ(read(hookPipe[0], &byte, 1), 1) << strsignal(signal);
+    EXPECT_EQ(byte, 'h');
+  }
+  close(hookPipe[0]);
+  close(hookPipe[1]);
 }
 
 }  // namespace

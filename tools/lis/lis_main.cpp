@@ -2,6 +2,7 @@
 // Esc. The user's $PAGER gets the file when it is set; otherwise lis pages through it itself.
 // Without a terminal to read keys from it prints the file and ends, so it never hangs.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <new>
 #include <vector>
 
 #include "page_text.hpp"
@@ -27,6 +29,11 @@ constexpr const char* kSearchDirectories = LIS_SEARCH_DIRECTORIES;
 constexpr int kNotRegular = -1;
 
 constexpr const char* kUsage = "uso: lis [--] FILE";
+
+// A terminal that cannot page gets the lines whole (it wraps them itself), written out in
+// pieces of about this size.
+constexpr int kPrintedWidth = 1 << 20;
+constexpr std::size_t kPrintChunk = 1 << 16;
 
 // The program speaks Italian whatever locale is installed, so the usual reasons are spelled
 // here; the system's text is the fallback for the rare ones.
@@ -64,15 +71,24 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
   } else if (!S_ISREG(info.st_mode)) {
     error = kNotRegular;
   } else {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = kalvor::sys::RetryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
-      if (n < 0) {
-        error = errno;
-        break;
+    // The file's bytes are all the viewer keeps of it: read into room of the file's size, so
+    // that no growing buffer ever holds twice as much, and a file too large for the memory
+    // there is is reported rather than ending the viewer.
+    try {
+      bytes.reserve(static_cast<std::size_t>(info.st_size));
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = kalvor::sys::RetryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
+        if (n < 0) {
+          error = errno;
+          break;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
       }
-      if (n == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+      std::string().swap(bytes);
     }
   }
   ::close(fd);
@@ -220,6 +236,8 @@ int main(int argc, char** argv) {
   }
 
   const bool utf8 = kalvor::sys::LocaleIsUtf8();
+  // The widths of characters are the locale's, as the terminal's are.
+  if (utf8) std::setlocale(LC_CTYPE, "");
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
   const std::string& name = commandLine.File;
   std::string path;
@@ -245,8 +263,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Printed a bounded piece at a time, whatever the file's size.
   std::string printed;
-  for (const lis::ScreenLine& line : lis::LayOut(text, 1 << 20, utf8)) printed += line.Text + "\n";
+  lis::ForEachRow(text, kPrintedWidth, utf8, [&](const lis::ScreenLine& row) {
+    printed += row.Text;
+    printed += '\n';
+    if (printed.size() >= kPrintChunk) {
+      WriteAll(STDOUT_FILENO, printed);
+      printed.clear();
+    }
+  });
   WriteAll(STDOUT_FILENO, printed);
   if (keyboard) {
     lis::WaitForKey(kPressAnyKey);

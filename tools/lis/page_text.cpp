@@ -1,5 +1,7 @@
 #include "page_text.hpp"
 
+#include <wchar.h>
+
 #include <algorithm>
 
 #include "base/ascii_spelling.hpp"
@@ -9,77 +11,137 @@ namespace lis {
 namespace {
 
 constexpr char32_t kReplacement = U'\uFFFD';
+constexpr std::size_t kTabStop = 8;
 
-// The cells one line takes, one string per column, so that cutting at a width never splits
-// a character and never counts the bytes of one as several columns.
-std::vector<std::string> Cells(std::string_view line, bool utf8) {
-  std::vector<std::string> cells;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const kalvor::Utf8Char c = kalvor::DecodeUtf8(line.substr(i));
-    i += c.Length;
-    // A byte that is no UTF-8 is shown as the replacement character.
-    const char32_t cp = c.Type == kalvor::Utf8Char::Kind::kCharacter ? c.CodePoint : kReplacement;
-    if (cp == U'\t') {
-      do cells.emplace_back(" ");
-      while (cells.size() % 8 != 0);
-    } else if (cp < 0x20 || cp == 0x7F) {
-      // Shown as ^X, like other pagers, so that a stray control byte cannot steer the terminal.
-      cells.emplace_back("^");
-      cells.emplace_back(1, static_cast<char>(cp == 0x7F ? '?' : cp + '@'));
-    } else if (cp < 0x7F) {
-      cells.emplace_back(1, static_cast<char>(cp));
-    } else if (cp < 0xA0) {
-      cells.emplace_back("?");  // C1 controls would steer the terminal too
-    } else if (utf8) {
-      std::string glyph;
-      kalvor::AppendUtf8(glyph, cp);
-      cells.push_back(std::move(glyph));
-    } else {
-      const kalvor::ascii::Spelling* spelling = kalvor::ascii::Find(cp);
-      for (const char letter : spelling ? spelling->Text : std::string_view("?")) cells.emplace_back(1, letter);
-    }
+// What one character of the file shows as: its bytes to write and the columns they take.
+struct Glyph {
+  std::string Text;
+  std::size_t Columns = 0;
+  bool Tab = false;  // expanded to the next tab stop instead
+};
+
+Glyph GlyphOf(char32_t cp, bool utf8) {
+  if (cp == U'\t') return {{}, 0, true};
+  // Shown as ^X, like other pagers, so that a stray control byte cannot steer the terminal.
+  if (cp < 0x20 || cp == 0x7F) return {{'^', static_cast<char>(cp == 0x7F ? '?' : cp + '@')}, 2};
+  if (cp < 0x7F) return {std::string(1, static_cast<char>(cp)), 1};
+  if (cp < 0xA0) return {"?", 1};  // C1 controls would steer the terminal too
+  if (!utf8) {
+    const kalvor::ascii::Spelling* spelling = kalvor::ascii::Find(cp);
+    const std::string_view text = spelling ? spelling->Text : std::string_view("?");
+    return {std::string(text), text.size()};
   }
-  return cells;
+  int columns = ColumnsOf(cp);
+  // What the terminal might show in any width is shown as the replacement character.
+  if (columns < 0) {
+    cp = kReplacement;
+    columns = 1;
+  }
+  Glyph glyph{{}, static_cast<std::size_t>(columns)};
+  kalvor::AppendUtf8(glyph.Text, cp);
+  return glyph;
 }
 
-template <typename Visit>
-void ForEachLine(std::string_view file, Visit visit) {
-  std::size_t start = 0;
-  std::size_t number = 0;
-  while (start < file.size()) {
-    std::size_t end = file.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = file.size();
-    std::string_view line = file.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    visit(line, number++);
-    start = end + 1;
-  }
+bool IsPlainAscii(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+void Append(std::string* text, std::string_view bytes) {
+  if (text) text->append(bytes);
+}
+
+void AppendBlanks(std::string* text, std::size_t count) {
+  if (text) text->append(count, ' ');
 }
 
 }  // namespace
 
-std::string RenderLine(std::string_view line, bool utf8) {
-  std::string out;
-  for (const std::string& cell : Cells(line, utf8)) out += cell;
-  return out;
+int ColumnsOf(char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)); }
+
+Row LayOutRow(std::string_view file, RowStart from, int width, bool utf8, std::string* text) {
+  const std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
+  std::size_t used = 0;
+  std::size_t at = from.Offset;
+  std::size_t column = from.Column;
+
+  // The rest of a tab that the row before cut.
+  if (from.OwedBlanks > 0) {
+    const std::size_t blanks = std::min(from.OwedBlanks, columns);
+    AppendBlanks(text, blanks);
+    used = blanks;
+    column += blanks;
+    if (blanks < from.OwedBlanks) return {{at, column, from.OwedBlanks - blanks}, false};
+  }
+
+  for (;;) {
+    if (at >= file.size()) return {{file.size(), 0, 0}, true};
+    if (file[at] == '\n') return {{at + 1, 0, 0}, true};
+    if (file[at] == '\r' && at + 1 < file.size() && file[at + 1] == '\n') return {{at + 2, 0, 0}, true};
+
+    // Plain printable ASCII, the bulk of most files, a column a byte: taken as a run.
+    if (IsPlainAscii(file[at]) && used < columns) {
+      const std::size_t first = at;
+      const std::size_t last = std::min(file.size(), at + (columns - used));
+      while (at < last && IsPlainAscii(file[at])) ++at;
+      Append(text, file.substr(first, at - first));
+      used += at - first;
+      column += at - first;
+      continue;
+    }
+
+    const kalvor::Utf8Char c = kalvor::DecodeUtf8(file.substr(at));
+    // A byte that is no UTF-8 is shown as the replacement character.
+    const char32_t cp = c.Type == kalvor::Utf8Char::Kind::kCharacter ? c.CodePoint : kReplacement;
+    const Glyph glyph = GlyphOf(cp, utf8);
+    // A full row still takes the combining marks of its last character.
+    if (used == columns && (glyph.Tab || glyph.Columns > 0)) return {{at, column, 0}, false};
+    if (glyph.Tab) {
+      const std::size_t blanks = kTabStop - column % kTabStop;
+      const std::size_t fit = std::min(blanks, columns - used);
+      AppendBlanks(text, fit);
+      used += fit;
+      column += fit;
+      at += c.Length;
+      if (fit < blanks) return {{at, column, blanks - fit}, false};
+      continue;
+    }
+    if (used + glyph.Columns > columns) {
+      // Too wide for what is left: the next row takes it, as the terminal would. On a row
+      // too narrow for it even when empty, what fits of a spelling stands for it.
+      if (used > 0) return {{at, column, 0}, false};
+      const std::size_t fit = glyph.Text.size() == glyph.Columns ? columns : 0;
+      Append(text, std::string_view(glyph.Text).substr(0, fit));
+      AppendBlanks(text, fit == 0 ? columns : 0);
+      return {{at + c.Length, column + columns, 0}, false};
+    }
+    Append(text, glyph.Text);
+    used += glyph.Columns;
+    column += glyph.Columns;
+    at += c.Length;
+  }
 }
 
-std::vector<ScreenLine> LayOut(std::string_view file, int width, bool utf8) {
-  const std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
-  std::vector<ScreenLine> screen;
-  ForEachLine(file, [&](std::string_view line, std::size_t number) {
-    const std::vector<std::string> cells = Cells(line, utf8);
-    std::size_t first = 0;
-    do {
-      ScreenLine piece{{}, number};
-      for (std::size_t k = first; k < cells.size() && k < first + columns; ++k) piece.Text += cells[k];
-      screen.push_back(std::move(piece));
-      first += columns;
-    } while (first < cells.size());
-  });
-  return screen;
+std::size_t CountLines(std::string_view file) {
+  if (file.empty()) return 0;
+  const std::size_t ends = static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n'));
+  return file.back() == '\n' ? ends : ends + 1;
+}
+
+std::string RenderLine(std::string_view line, bool utf8) {
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    const kalvor::Utf8Char c = kalvor::DecodeUtf8(line.substr(at));
+    at += c.Length;
+    const Glyph glyph = GlyphOf(c.Type == kalvor::Utf8Char::Kind::kCharacter ? c.CodePoint : kReplacement, utf8);
+    if (glyph.Tab) {
+      const std::size_t blanks = kTabStop - column % kTabStop;
+      out.append(blanks, ' ');
+      column += blanks;
+      continue;
+    }
+    out += glyph.Text;
+    column += glyph.Columns;
+  }
+  return out;
 }
 
 }  // namespace lis

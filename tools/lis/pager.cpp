@@ -6,19 +6,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "page_text.hpp"
 #include "system/io.hpp"
 #include "system/raw_mode.hpp"
-#include "system/signals.hpp"
+#include "system/terminal_signals.hpp"
 
 namespace lis {
 namespace {
@@ -30,59 +32,46 @@ constexpr int kOut = STDOUT_FILENO;
 // that a lone Esc still feels immediate.
 constexpr int kSequenceWaitMs = 50;
 
-volatile std::sig_atomic_t gResized = 0;
-volatile std::sig_atomic_t gEndSignal = 0;
-
-extern "C" void OnResize(int) { gResized = 1; }
-extern "C" void OnEndSignal(int signal) { gEndSignal = signal; }
+namespace terminal_signals = kalvor::sys::terminal_signals;
 
 void WriteAll(int fd, std::string_view bytes) {
   kalvor::sys::WriteAll(fd, bytes);  // when the terminal has gone there is nothing more to show
 }
 
-// The signals held back except while the viewer waits for a key.
-const sigset_t& HeldSignals() {
-  static const sigset_t held = [] {
-    sigset_t set = kalvor::sys::SignalSet(kalvor::sys::kEndingSignals);
-    sigaddset(&set, SIGWINCH);
-    return set;
-  }();
-  return held;
-}
-
-// Raw keys for as long as it lives. The signals that matter are held back except while the
-// viewer waits for a key, so that a resize or a kill is seen exactly there and never cuts a
-// write in half; a kill restores the terminal and then ends the viewer by that same signal.
+// Raw keys for as long as it lives, with the signal handling that kalvor2 has too: a signal
+// that ends the viewer gives the terminal back and then ends it by that same signal, a stop
+// gives it back and the continuation takes it again, and resizes and continuations wake the
+// wait for a key.
 class RawTerminal {
  public:
-  explicit RawTerminal(bool alternateScreen) : alternateScreen_(alternateScreen) {
+  explicit RawTerminal(bool alternateScreen)
+      : take_(alternateScreen ? "\x1b[?1049h\x1b[?25l" : ""), giveBack_(alternateScreen ? "\x1b[?25h\x1b[?1049l" : "") {
     if (::tcgetattr(kIn, &saved_) != 0) return;
     const termios raw = kalvor::sys::RawModeOf(saved_);
-    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &raw); }) != 0) return;
-    active_ = true;
-
-    sigprocmask(SIG_BLOCK, &HeldSignals(), &waitMask_);
-    sigdelset(&waitMask_, SIGWINCH);
-    for (const int s : kalvor::sys::kEndingSignals) sigdelset(&waitMask_, s);
-
-    sigset_t none;
-    sigemptyset(&none);
-    kalvor::sys::Catch(SIGWINCH, OnResize, 0, none, savedResize_, /*evenIfIgnored=*/true);
-    for (std::size_t k = 0; k < kalvor::sys::kEndingSignals.size(); ++k) {
-      kalvor::sys::Catch(kalvor::sys::kEndingSignals[k], OnEndSignal, 0, none, savedEnd_[k]);
+    if (!terminal_signals::Install({kIn, kOut, saved_, raw, take_, giveBack_})) {
+      terminal_signals::Uninstall();
+      return;
     }
-
-    if (alternateScreen_) WriteAll(kOut, "\x1b[?1049h\x1b[?25l");
+    // The pager drops keys typed before it began; a wait for a key after a report takes a key
+    // typed as soon as the report showed.
+    const int when = alternateScreen ? TCSAFLUSH : TCSADRAIN;
+    if (kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, when, &raw); }) != 0) {
+      terminal_signals::Uninstall();
+      return;
+    }
+    active_ = true;
+    WriteAll(kOut, take_);
   }
 
   ~RawTerminal() {
     if (!active_) return;
-    if (alternateScreen_) WriteAll(kOut, "\x1b[?25h\x1b[?1049l");
-    kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &saved_); });
-    kalvor::sys::PutBack(savedResize_);
-    for (kalvor::sys::SavedDisposition& saved : savedEnd_) kalvor::sys::PutBack(saved);
-    sigprocmask(SIG_UNBLOCK, &HeldSignals(), nullptr);
-    if (gEndSignal != 0) kalvor::sys::DieOf(gEndSignal);
+    // From here on a signal finds the terminal already given back.
+    terminal_signals::SetHandedOver(true);
+    if (!terminal_signals::Suspended()) {
+      WriteAll(kOut, giveBack_);
+      kalvor::sys::RetryOnEintr([&] { return ::tcsetattr(kIn, TCSAFLUSH, &saved_); });
+    }
+    terminal_signals::Uninstall();
   }
 
   RawTerminal(const RawTerminal&) = delete;
@@ -93,11 +82,23 @@ class RawTerminal {
   // Waits up to `timeoutMs` (forever when negative) for a byte. Nothing when the time ran
   // out or a signal came first; -1 when the terminal cannot be read any more.
   std::optional<int> NextByte(int timeoutMs) {
-    pollfd fd{kIn, POLLIN, 0};
-    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-    const int ready = ::ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask_);
+    if (terminal_signals::Suspended() && !terminal_signals::RetakeIfForeground()) {
+      // Continued in the background: wait, stopped as a background job that wants its
+      // terminal is, until fg continues the viewer and the terminal is taken again.
+      ::raise(SIGTTIN);
+      return std::nullopt;
+    }
+    pollfd fds[2] = {{kIn, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0) return errno == EINTR ? std::nullopt : std::optional<int>(-1);
     if (ready == 0) return std::nullopt;
+    if (fds[1].revents & POLLIN) {
+      const terminal_signals::Events events = terminal_signals::TakeEvents();
+      resized_ = resized_ || events.Resized;
+      repaint_ = repaint_ || events.Repaint;
+      return std::nullopt;
+    }
+    if (!(fds[0].revents & POLLIN)) return -1;  // hung up
     unsigned char byte = 0;
     const ssize_t n = ::read(kIn, &byte, 1);
     if (n == 1) return byte;
@@ -105,13 +106,18 @@ class RawTerminal {
     return -1;
   }
 
+  // Whether the terminal was resized, or taken again after a stop (its screen is gone), since
+  // the last call.
+  bool TakeResized() { return std::exchange(resized_, false); }
+  bool TakeRepaint() { return std::exchange(repaint_, false); }
+
  private:
-  bool alternateScreen_;
+  std::string_view take_;
+  std::string_view giveBack_;
   bool active_ = false;
   termios saved_{};
-  sigset_t waitMask_{};
-  kalvor::sys::SavedDisposition savedResize_;
-  std::array<kalvor::sys::SavedDisposition, kalvor::sys::kEndingSignals.size()> savedEnd_{};
+  bool resized_ = false;
+  bool repaint_ = false;
 };
 
 enum class Action { kNone, kQuit, kLineDown, kLineUp, kPageDown, kPageUp, kHome, kEnd, kRedraw };
@@ -194,22 +200,31 @@ Size TerminalSize() {
   return size;
 }
 
+// Where the page stands: the row at its top, with the start and number of its file line.
+struct Place {
+  std::size_t LineStart = 0;
+  std::size_t Line = 0;
+  RowStart Row;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// Pages through the file's bytes as they are. Only the rows on the screen are ever laid out,
+// so memory stays the file's own bytes and a resize or a move costs a page of work; a move
+// up inside a long line lays that line out again from its start.
 class Pager {
  public:
   Pager(std::string_view file, std::string_view title, bool utf8)
-      : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8) {
+      : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8), lines_(CountLines(file)) {
     Relayout();
   }
 
   void Run(RawTerminal& terminal) {
     Draw();
-    while (gEndSignal == 0) {
+    for (;;) {
       const std::optional<Action> action = ReadAction(terminal);
-      if (gResized != 0) {
-        gResized = 0;
-        Relayout();
-        Draw();
-      }
+      const bool resized = terminal.TakeResized();
+      if (resized) Relayout();
+      if (terminal.TakeRepaint() || resized) Draw();
       if (!action) continue;
       if (*action == Action::kQuit) return;
       if (Apply(*action)) Draw();
@@ -218,74 +233,136 @@ class Pager {
 
  private:
   std::size_t PageLines() const { return static_cast<std::size_t>(size_.Rows - 1); }
-  std::size_t LastTop() const { return lines_.size() > PageLines() ? lines_.size() - PageLines() : 0; }
+  bool AtEnd(const Place& place) const { return place.Row.Offset >= file_.size(); }
 
-  // Keeps the file line at the top of the page where it was when the width changes.
+  // The place of the row after the one at `place`; at the end, the end.
+  Place Below(const Place& place) const {
+    const lis::Row row = LayOutRow(file_, place.Row, size_.Columns, utf8_);
+    if (!row.LineEnds) return {place.LineStart, place.Line, row.Next};
+    return {row.Next.Offset, place.Line + 1, {row.Next.Offset, 0, 0}};
+  }
+
+  // The start of the line before the one that starts at `start` (or, for the end of a file
+  // without a final line feed, of the file's last line).
+  std::size_t LineBefore(std::size_t start) const {
+    const std::size_t end = start - 1;
+    const std::size_t feed = end == 0 ? std::string_view::npos : file_.rfind('\n', end - 1);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+  }
+
+  // The last `keep` row starts of the line that starts at `lineStart`: those before `until`,
+  // or all of them when `until` is none.
+  std::vector<RowStart> RowsBefore(std::size_t lineStart, const RowStart* until, std::size_t keep) const {
+    std::deque<RowStart> rows;
+    for (RowStart at{lineStart, 0, 0};;) {
+      if (until && at == *until) break;
+      rows.push_back(at);
+      if (rows.size() > keep) rows.pop_front();
+      const lis::Row row = LayOutRow(file_, at, size_.Columns, utf8_);
+      if (row.LineEnds) break;
+      at = row.Next;
+    }
+    return {rows.begin(), rows.end()};
+  }
+
+  // The place `count` rows above `place`, or the top of the file.
+  Place Above(Place place, std::size_t count) const {
+    std::vector<RowStart> rows = RowsBefore(place.LineStart, &place.Row, count);
+    while (rows.size() < count) {
+      count -= rows.size();
+      if (place.LineStart == 0) return {};
+      const std::size_t start = LineBefore(place.LineStart);
+      place = {start, place.Line - 1, {start, 0, 0}};
+      rows = RowsBefore(start, nullptr, count);
+    }
+    return {place.LineStart, place.Line, rows[rows.size() - count]};
+  }
+
+  // The place after the file's last row.
+  Place End() const { return {file_.size(), lines_, {file_.size(), 0, 0}}; }
+
+  // Keeps a full page in view: at the end of the file the page moves up until its last row
+  // is the file's last.
+  void KeepPageFull() {
+    Place at = top_;
+    std::size_t rows = 0;
+    while (rows < PageLines() && !AtEnd(at)) {
+      at = Below(at);
+      ++rows;
+    }
+    if (rows < PageLines()) top_ = Above(top_, PageLines() - rows);
+  }
+
+  // The new width lays the file out again; the file line at the top of the page stays there.
   void Relayout() {
-    const std::size_t sourceLine = top_ < lines_.size() ? lines_[top_].SourceLine : 0;
     size_ = TerminalSize();
-    lines_ = LayOut(file_, size_.Columns, utf8_);
-    top_ = 0;
-    while (top_ < lines_.size() && lines_[top_].SourceLine < sourceLine) ++top_;
-    top_ = std::min(top_, LastTop());
+    top_.Row = {top_.LineStart, 0, 0};
+    KeepPageFull();
+  }
+
+  Place Down(std::size_t count) const {
+    Place at = top_;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Place next = Below(at);
+      if (AtEnd(next)) break;
+      at = next;
+    }
+    return at;
   }
 
   bool Apply(Action action) {
-    const std::size_t before = top_;
+    const Place before = top_;
     switch (action) {
-      case Action::kLineDown: top_ = std::min(top_ + 1, LastTop()); break;
-      case Action::kLineUp: top_ = top_ > 0 ? top_ - 1 : 0; break;
-      case Action::kPageDown: top_ = std::min(top_ + PageLines(), LastTop()); break;
-      case Action::kPageUp: top_ = top_ > PageLines() ? top_ - PageLines() : 0; break;
-      case Action::kHome: top_ = 0; break;
-      case Action::kEnd: top_ = LastTop(); break;
+      case Action::kLineDown: top_ = Down(1); break;
+      case Action::kLineUp: top_ = Above(top_, 1); break;
+      case Action::kPageDown: top_ = Down(PageLines()); break;
+      case Action::kPageUp: top_ = Above(top_, PageLines()); break;
+      case Action::kHome: top_ = {}; break;
+      case Action::kEnd: top_ = Above(End(), PageLines()); break;
       case Action::kRedraw: return true;
       case Action::kNone: case Action::kQuit: break;
     }
-    return top_ != before;
+    KeepPageFull();
+    return !(top_ == before);
   }
 
   void Draw() const {
     std::string frame = "\x1b[H";
+    Place at = top_;
+    std::size_t lastLine = top_.Line;
     for (std::size_t row = 0; row < PageLines(); ++row) {
-      const std::size_t index = top_ + row;
-      if (index < lines_.size()) frame += lines_[index].Text;
+      if (!AtEnd(at)) {
+        lastLine = at.Line;
+        const lis::Row laidOut = LayOutRow(file_, at.Row, size_.Columns, utf8_, &frame);
+        at = laidOut.LineEnds ? Place{laidOut.Next.Offset, at.Line + 1, {laidOut.Next.Offset, 0, 0}}
+                              : Place{at.LineStart, at.Line, laidOut.Next};
+      }
       frame += "\x1b[K\r\n";
     }
     frame += "\x1b[7m";
-    frame += StatusLine();
+    frame += StatusLine(lastLine, AtEnd(at));
     frame += "\x1b[0m\x1b[K";
     WriteAll(kOut, frame);
   }
 
-  // Kept to one column short of the width, so that the last cell of the screen is never
-  // written and no terminal scrolls.
-  std::string StatusLine() const {
-    const std::size_t last = std::min(top_ + PageLines(), lines_.size());
+  // The file lines on the page. Kept to one column short of the width, so that the last cell
+  // of the screen is never written and no terminal scrolls.
+  std::string StatusLine(std::size_t lastLine, bool end) const {
     char where[96];
-    std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_.empty() ? 0 : top_ + 1, last,
-                  lines_.size(), last >= lines_.size() ? " (fine)" : "");
-    const std::string keys = "  (q/Esc esce, spazio avanti, b indietro) ";
-    std::vector<std::string> cells;
-    const std::string text = " " + title_ + where + keys;
-    // The title may hold UTF-8: cut by characters, not by bytes.
-    for (std::string_view rest = text; !rest.empty();) {
-      const std::size_t length = kalvor::DecodeUtf8(rest).Length;
-      cells.emplace_back(rest.substr(0, length));
-      rest.remove_prefix(length);
-    }
-    const std::size_t width = static_cast<std::size_t>(std::max(size_.Columns - 1, 1));
+    std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_ == 0 ? 0 : top_.Line + 1,
+                  lines_ == 0 ? 0 : lastLine + 1, lines_, end ? " (fine)" : "");
+    const std::string text = " " + title_ + where + "  (q/Esc esce, spazio avanti, b indietro) ";
     std::string line;
-    for (std::size_t k = 0; k < cells.size() && k < width; ++k) line += cells[k];
+    LayOutRow(text, {}, std::max(size_.Columns - 1, 1), utf8_, &line);
     return line;
   }
 
   std::string_view file_;
   std::string title_;
   bool utf8_;
+  std::size_t lines_;
   Size size_;
-  std::vector<ScreenLine> lines_;
-  std::size_t top_ = 0;
+  Place top_;
 };
 
 }  // namespace
@@ -306,7 +383,7 @@ void WaitForKey(std::string_view prompt) {
   RawTerminal terminal(false);
   WriteAll(STDERR_FILENO, prompt);
   if (!terminal.Active()) return;
-  while (gEndSignal == 0) {
+  for (;;) {
     const std::optional<int> byte = terminal.NextByte(-1);
     if (!byte) continue;
     if (*byte == 27) {

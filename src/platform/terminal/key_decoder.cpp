@@ -537,15 +537,22 @@ void KeyDecoder::Decode(bool flushing) {
     const Step step = NextStep(all.substr(at), flushing);
     if (step.Used == 0) break;
     at += step.Used;
-    if (step.Input) decoded_.push_back(*step.Input);
+    // Whatever completes now completed with the last bytes fed.
+    if (step.Input) decoded_.push_back(Arrived{*step.Input, lastArrival_});
     if (step.Overlong) skipping_ = true;
   }
   pending_.erase(0, at);
 }
 
 bool KeyDecoder::Next(DecodedInput& input) {
+  Clock::time_point ignored;
+  return Next(input, ignored);
+}
+
+bool KeyDecoder::Next(DecodedInput& input, Clock::time_point& arrival) {
   if (decoded_.empty()) return false;
-  input = decoded_.front();
+  input = decoded_.front().Input;
+  arrival = decoded_.front().At;
   decoded_.pop_front();
   return true;
 }

@@ -65,6 +65,9 @@ class KeyDecoder {
 
   // The next decoded input, in the order the bytes came.
   bool Next(DecodedInput& input);
+  // The same with the moment the input's last byte arrived: a lone ESC taken as Esc by the
+  // time-out arrived when the ESC did, not when the time-out resolved it.
+  bool Next(DecodedInput& input, Clock::time_point& arrival);
 
   // A sequence longer than this is no key: it is dropped up to its final byte, so that the
   // bytes waiting here stay bounded whatever the terminal sends.
@@ -76,7 +79,11 @@ class KeyDecoder {
   std::string pending_;
   Clock::time_point lastArrival_{};
   bool skipping_ = false;  // inside an over-long sequence, dropping up to its end
-  std::deque<DecodedInput> decoded_;
+  struct Arrived {
+    DecodedInput Input;
+    Clock::time_point At;
+  };
+  std::deque<Arrived> decoded_;
 };
 
 }  // namespace kalvor

@@ -18,17 +18,19 @@
 #include "base/run_time_error.hpp"
 #include "platform/command_runner.hpp"
 #include "platform/self_check.hpp"
+#include "platform/unfinished_save.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/keyboard_protocol.hpp"
-#include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/tty_mode.hpp"
 #include "system/io.hpp"
 #include "system/raw_mode.hpp"
+#include "system/terminal_signals.hpp"
 
 namespace kalvor {
 namespace {
 
+namespace terminal_signals = sys::terminal_signals;
 using SteadyClock = std::chrono::steady_clock;
 
 // How long the end of the program waits for the terminal's answer to the keyboard query, so
@@ -113,12 +115,19 @@ class TerminalSession final : public TerminalPlatform {
   const std::string giveBack_;  // and given back
 
   // The screen taken over, then `keyboard` (keyboard modes live on the alternate screen).
-  std::string TakeScreenWith(std::string_view keyboard) const { return take_ + std::string(keyboard); }
+  // Whatever modes a command left on are reset on the way in and out.
+  std::string TakeScreenWith(std::string_view keyboard) const {
+    return take_ + std::string(kOtherProgramsModesOff) + std::string(keyboard);
+  }
   // `keyboard` withdrawn first, then the screen given back.
-  std::string GiveScreenBackWith(std::string_view keyboard) const { return std::string(keyboard) + giveBack_; }
+  std::string GiveScreenBackWith(std::string_view keyboard) const {
+    return std::string(keyboard) + std::string(kOtherProgramsModesOff) + giveBack_;
+  }
   KeyDecoder decoder_;
   KeyboardProtocol protocol_;
   std::deque<KeyEvent> keys_;
+  // Only presses whose bytes arrived after this end a pause.
+  SteadyClock::time_point pressesFrom_{};
   Screen frame_;
   bool framePresented_ = false;
   bool signalsInstalled_ = false;
@@ -128,13 +137,16 @@ class TerminalSession final : public TerminalPlatform {
 };
 
 bool TerminalSession::Start(std::string& error) {
-  const terminal_signals::Plan plan{in_, out_, original_, raw_, take_, giveBack_};
+  const terminal_signals::Plan plan{in_, out_, original_, raw_, TakeScreenWith({}), GiveScreenBackWith({})};
   if (!terminal_signals::Install(plan)) {
     error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
     terminal_signals::Uninstall();
     return false;
   }
   signalsInstalled_ = true;
+  // A signal that ends the program first undoes a save it cut short: no temporary file stays,
+  // and a file being rewritten in place gets its old bytes back.
+  terminal_signals::SetEndingHook(unfinished_save::UndoFromSignalHandler);
   if (sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); }) != 0) {
     error = std::string("cannot set the terminal's keyboard mode: ") + std::strerror(errno);
     terminal_signals::Uninstall();
@@ -142,10 +154,12 @@ bool TerminalSession::Start(std::string& error) {
     return false;
   }
   taken_ = true;
-  // The keyboard modes live on the alternate screen, so they go after it.
+  // The keyboard modes live on the alternate screen, so they go after it; the answers to the
+  // queries come back in the order asked, the keyboard's last.
   std::string start(kSynchronizedOutputQuery);
   start += protocol_.EnterSequence();
   WriteAll(TakeScreenWith(start));
+  terminal_signals::SetAwaitingReply(protocol_.Negotiating());
   UpdateSignalSequences();
   CheckSize();
   return true;
@@ -182,8 +196,10 @@ KeyEvent TerminalSession::ReadKey() {
 }
 
 bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
-  // Presses typed before the wait began do not end it.
+  // Presses typed before the wait began do not end it, not even a lone Esc that its time-out
+  // resolves only later: what counts is when the bytes arrived.
   PumpReadyInput();
+  pressesFrom_ = SteadyClock::now();
   std::optional<SteadyClock::time_point> deadline;
   if (timeout) deadline = SteadyClock::now() + *timeout;
   for (;;) {
@@ -308,17 +324,19 @@ bool TerminalSession::ReadInput() {
 
 void TerminalSession::Collect(Arrivals& arrivals) {
   DecodedInput input;
-  while (decoder_.Next(input)) {
+  SteadyClock::time_point arrival;
+  while (decoder_.Next(input, arrival)) {
+    const bool fresh = arrival > pressesFrom_;
     switch (input.Type) {
       case DecodedInput::Kind::kKey:
         // Under the small-window notice no key acts unseen: all but Esc, which still ends
         // the program, are dropped, and none of them ends a pause.
         if (!writer_.Placement().Fits && input.Key.ScanCode != scan::kEsc) break;
         keys_.push_back(input.Key);
-        arrivals.Press = true;
+        arrivals.Press = arrivals.Press || fresh;
         break;
       case DecodedInput::Kind::kModifierPress:
-        if (writer_.Placement().Fits) arrivals.Press = true;
+        if (writer_.Placement().Fits) arrivals.Press = arrivals.Press || fresh;
         break;
       case DecodedInput::Kind::kSynchronizedOutput:
         writer_.UseSynchronizedOutput(input.Value == 1 || input.Value == 2);
@@ -329,6 +347,7 @@ void TerminalSession::Collect(Arrivals& arrivals) {
           WriteAll(reply);
           UpdateSignalSequences();
         }
+        terminal_signals::SetAwaitingReply(protocol_.Negotiating());
         break;
     }
   }
