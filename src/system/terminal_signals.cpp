@@ -62,7 +62,7 @@ alignas(16) char gAltStack[64 * 1024];
 
 void Store(Sequence& sequence, std::string_view bytes) {
   sequence.Length = std::min(bytes.size(), sizeof sequence.Bytes);
-  std::memcpy(sequence.Bytes, bytes.data(), sequence.Length);
+  if (sequence.Length > 0) std::memcpy(sequence.Bytes, bytes.data(), sequence.Length);  // an empty view may hold no pointer
 }
 
 void WriteFromHandler(int fd, const Sequence& sequence) {

@@ -165,6 +165,9 @@ TEST_F(TerminalPlatformTest, AKeyTypedBeforeAPauseNeverEndsItEscIncluded) {
   ASSERT_NE(platform, nullptr);
   pty_.Type(kPlainTerminalAnswer);
   platform->Present(Filled(' '));
+  // The answer taken first, so that what the slave side has to read when a case's pause begins
+  // is that case's bytes alone: a pseudo-terminal hands bytes on some time after they are typed.
+  ASSERT_FALSE(platform->WaitForKeyPress(50ms)) << "the terminal's answer is no key press";
   for (const TypedAhead& c : cases) {
     pty_.Type(c.Bytes);
     ASSERT_TRUE(pty_.WaitTyped());

@@ -137,7 +137,9 @@ class TerminalSession final : public TerminalPlatform {
 };
 
 bool TerminalSession::Start(std::string& error) {
-  const terminal_signals::Plan plan{in_, out_, original_, raw_, TakeScreenWith({}), GiveScreenBackWith({})};
+  const std::string take = TakeScreenWith({});
+  const std::string giveBack = GiveScreenBackWith({});
+  const terminal_signals::Plan plan{in_, out_, original_, raw_, take, giveBack};
   if (!terminal_signals::Install(plan)) {
     error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
     terminal_signals::Uninstall();
