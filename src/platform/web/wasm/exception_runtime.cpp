@@ -207,7 +207,7 @@ std::intptr_t FindHandler(const std::uint8_t* lsda, std::uintptr_t padIndex, Exc
         return typeIndex;
       }
     } else if (typeIndex < 0) {
-      std::terminate();  // dynamic exception specifications are gone from C++17 on
+      std::terminate();  // a throw(...) list on a function is gone from C++17 on
     }
     const std::uint8_t* next = action;
     const std::intptr_t offset = ReadSleb128(next);
