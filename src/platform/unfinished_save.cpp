@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "system/io.hpp"
+#include "system/signals.hpp"
 
 namespace kalvor::unfinished_save {
 namespace {
@@ -75,7 +76,7 @@ bool WriteBack(int fd, const char* bytes, std::size_t count, off_t size) {
 EndingSignalsHeld::EndingSignalsHeld() {
   sigset_t ending;
   sigfillset(&ending);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&ending, fault);
+  for (const int fault : sys::kCrashSignals) sigdelset(&ending, fault);
   sigprocmask(SIG_BLOCK, &ending, &previous_);
 }
 

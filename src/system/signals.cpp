@@ -59,16 +59,19 @@ void PutBack(SavedDisposition& saved) {
   saved.Replaced = false;
 }
 
-void ActByDefault(int signal) {
+void RestoreDefault(int signal) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(signal, &byDefault, nullptr);
+}
+
+void ActByDefault(int signal) {
+  RestoreDefault(signal);
   // Raised while still held (as it is inside its own handler), then let through: one copy
   // acts, even when another was already on its way, so a stop stops once.
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, signal);
+  const int only[] = {signal};
+  sigset_t just = SignalSet(only);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &just, &before);
   raise(signal);

@@ -13,6 +13,10 @@ namespace kalvor::sys {
 // The signals that ask a program to end: kill's default, a hang-up, Ctrl+C and Ctrl+\.
 inline constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
+// The faults a program makes itself (a bad access, an abort, a bad instruction, ...): never held
+// back, so that a crash inside a handler or a guarded step still reaches its own handler.
+inline constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
 // Every signal whose default action ends the program, with or without a core dump, that a
 // program can catch (all but SIGKILL), the real-time signals included.
 std::span<const int> SignalsThatEnd();
@@ -40,6 +44,9 @@ bool Ignore(int signal, SavedDisposition& saved);
 
 // Puts back the disposition kept by Catch or Ignore, if it replaced one.
 void PutBack(SavedDisposition& saved);
+
+// Gives `signal` its default action again. Async-signal-safe.
+void RestoreDefault(int signal);
 
 // Takes the default action of `signal` at once, even from its own handler: ends the program
 // by it, or stops the program until SIGCONT and then returns. Async-signal-safe.

@@ -18,9 +18,6 @@
 namespace kalvor::sys::terminal_signals {
 namespace {
 
-// Signals raised by the program's own fault; a crash inside a handler still reaches its own.
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-
 // How long a signal waits for the terminal's answer to a query before it drops what came.
 constexpr long kReplyGraceMs = 300;
 // How long a stop passed on to the program that has the terminal waits for it to give the
@@ -158,13 +155,9 @@ sigset_t MakeHandlerMask() {
 void OnEndingSignal(int signal) {
   // A terminal that no longer reads would hold the writes below for ever: an alarm, with its
   // default action and let through, ends the program then.
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(SIGALRM, &byDefault, nullptr);
-  sigset_t alarmOnly;
-  sigemptyset(&alarmOnly);
-  sigaddset(&alarmOnly, SIGALRM);
+  RestoreDefault(SIGALRM);
+  constexpr int kAlarm[] = {SIGALRM};
+  const sigset_t alarmOnly = SignalSet(kAlarm);
   sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
   alarm(2);
   if (void (*const hook)() = gEndingHook) hook();
