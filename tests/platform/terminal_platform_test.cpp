@@ -101,6 +101,9 @@ TEST_F(TerminalPlatformTest, KeysTypedAheadAreTakenBeforeAnythingIsDrawn) {
   auto platform = OpenOnPty();
   ASSERT_NE(platform, nullptr);
   pty_.Type(kPlainTerminalAnswer);
+  // The answer taken first (nothing is presented yet, so nothing is drawn), so that "ab" is all
+  // that waits and the slave side has both when the keys are read.
+  ASSERT_FALSE(platform->WaitForKeyPress(50ms)) << "the terminal's answer is no key press";
   pty_.Type("ab");
   ASSERT_TRUE(pty_.WaitTyped());
   pty_.ReadAvailable();
@@ -125,9 +128,12 @@ TEST_F(TerminalPlatformTest, WaitForKeyPressEndsOnlyOnANewPressAndConsumesNothin
   auto platform = OpenOnPty();
   ASSERT_NE(platform, nullptr);
   pty_.Type(kPlainTerminalAnswer);
+  platform->Present(Filled(' '));
+  // The answer taken first, so that the "x" below is all that waits and the slave side has it
+  // when the wait begins: a pseudo-terminal hands typed bytes on a moment later.
+  ASSERT_FALSE(platform->WaitForKeyPress(50ms)) << "the terminal's answer is no key press";
   pty_.Type("x");
   ASSERT_TRUE(pty_.WaitTyped());
-  platform->Present(Filled(' '));
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(platform->WaitForKeyPress(100ms)) << "a key typed before the wait does not end it";
