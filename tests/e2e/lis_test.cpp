@@ -305,7 +305,7 @@ TEST(Lis, RefusesAnythingButOneFileName) {
                                                std::vector<std::string>{KALVOR_LIS, ""}}) {
     const ChildResult result = RunChild(argv);
     EXPECT_EQ(result.ExitStatus, 2) << argv.size();
-    EXPECT_EQ(result.Err, "uso: lis [--] FILE\n");
+    EXPECT_EQ(result.Err, "usage: lis [--] FILE\n");
   }
 }
 
@@ -348,6 +348,19 @@ TEST(Lis, FallsBackToItsOwnPagerWhenThePagerCannotBeStarted) {
   auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options);
   EXPECT_TRUE(lis->WaitForOutput("righe 1-24")) << lis->Output();
   lis->Type("\x1b");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
+
+// Without TERM the terminal is taken for an xterm, as kalvor2 takes it: the first page and its
+// status line, not all the notes at once.
+TEST(Lis, WithoutTermPagesAsOnAnXterm) {
+  ChildOptions options = Terminal();
+  options.SetEnvironment = {"LANG=C.UTF-8"};
+  options.UnsetEnvironment.push_back("TERM");
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options);
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-24")) << lis->Output();
+  EXPECT_EQ(lis->Output().find("Premere un tasto"), std::string::npos);
+  lis->Type("q");
   EXPECT_EQ(lis->WaitForExit(), 0);
 }
 
