@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -115,10 +116,10 @@ bool NeedsAccuracy(Field field) {
 // written in place, with no string of their own in between.
 class Buffer {
  public:
-  explicit Buffer(std::size_t capacity) : bytes_(capacity, '\0') {}
+  explicit Buffer(std::size_t capacity) : bytes_(new char[capacity]), capacity_(capacity) {}
   void Append(std::string_view text) {
     Reserve(text.size());
-    std::memcpy(bytes_.data() + size_, text.data(), text.size());
+    std::memcpy(bytes_.get() + size_, text.data(), text.size());
     size_ += text.size();
   }
   void Append(char c) {
@@ -127,29 +128,40 @@ class Buffer {
   }
   void Blanks(std::size_t count) {
     Reserve(count);
-    std::memset(bytes_.data() + size_, ' ', count);
+    std::memset(bytes_.get() + size_, ' ', count);
     size_ += count;
   }
   // The shortest digits that read back to the same single or double, in the C locale's form.
   template <typename Number>
   void AppendNumber(Number value) {
     Reserve(kNumberRoom);
-    char* const at = bytes_.data() + size_;
+    char* const at = bytes_.get() + size_;
     size_ += static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at);
   }
+  // Room for `count` bytes written straight in; Commit gives the end of what was written.
+  char* Claim(std::size_t count) {
+    Reserve(count);
+    return bytes_.get() + size_;
+  }
+  void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
   void DropTrailingBlanks() {
     while (size_ > 0 && bytes_[size_ - 1] == ' ') --size_;
   }
-  std::string_view View(std::size_t from = 0) const { return {bytes_.data() + from, size_ - from}; }
+  std::string_view View(std::size_t from = 0) const { return {bytes_.get() + from, size_ - from}; }
   std::size_t Size() const { return size_; }
   void Clear() { size_ = 0; }
 
  private:
   static constexpr std::size_t kNumberRoom = 32;  // "-1.2345678901234567e-308" and more
   void Reserve(std::size_t more) {
-    if (size_ + more > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, size_ + more));
+    if (size_ + more <= capacity_) return;
+    capacity_ = std::max(capacity_ * 2, size_ + more);
+    std::unique_ptr<char[]> larger(new char[capacity_]);  // left uninitialised: written before read
+    std::memcpy(larger.get(), bytes_.get(), size_);
+    bytes_ = std::move(larger);
   }
-  std::string bytes_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
   std::size_t size_ = 0;
 };
 
@@ -323,17 +335,23 @@ bool WriteCsv(Rows& rows, std::span<const Field> fields, bool withError, std::st
   return faulted;
 }
 
-void AppendJsonObject(Buffer& out, const CalcRow& row, std::span<const Field> fields, bool withError) {
-  out.Append('{');
+// What comes before each value of an object: `{"name": ` for the first, `, "name": ` after.
+std::vector<std::string> JsonNames(std::span<const Field> fields, bool withError) {
+  std::vector<std::string> names;
+  for (const Field field : fields) names.push_back((names.empty() ? "{\"" : ", \"") + std::string(FieldName(field)) + "\": ");
+  if (withError) names.push_back(names.empty() ? "{\"error\": " : ", \"error\": ");
+  return names;
+}
+
+void AppendJsonObject(Buffer& out, const CalcRow& row, std::span<const Field> fields,
+                      const std::vector<std::string>& names, bool withError) {
+  if (names.empty()) out.Append('{');
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    if (f > 0) out.Append(", ");
-    out.Append('"');
-    out.Append(FieldName(fields[f]));
-    out.Append("\": ");
+    out.Append(names[f]);
     AppendCell(out, row, fields[f], Style::kJson);
   }
   if (withError) {
-    out.Append(fields.empty() ? "\"error\": " : ", \"error\": ");
+    out.Append(names.back());
     if (row.Results) out.Append("null");
     else AppendJsonString(out, row.Error);
   }
@@ -341,8 +359,9 @@ void AppendJsonObject(Buffer& out, const CalcRow& row, std::span<const Field> fi
 }
 
 bool WriteJson(Rows& rows, std::span<const Field> fields, bool sweep, Writer& out) {
+  const std::vector<std::string> names = JsonNames(fields, sweep);
   if (!sweep) {
-    AppendJsonObject(out, rows.At(0), fields, false);
+    AppendJsonObject(out, rows.At(0), fields, names, false);
     out.Append('\n');
     return false;
   }
@@ -352,7 +371,7 @@ bool WriteJson(Rows& rows, std::span<const Field> fields, bool sweep, Writer& ou
     const CalcRow row = rows.At(i);
     faulted |= !row.Results;
     out.Append("  ");
-    AppendJsonObject(out, row, fields, true);
+    AppendJsonObject(out, row, fields, names, true);
     out.Append(i + 1 < rows.Count() ? ",\n" : "\n");
   }
   out.Append("]\n");
@@ -394,7 +413,8 @@ bool WriteTable(Rows& rows, std::span<const Field> fields, Writer& out) {
   std::vector<std::size_t> widths;
   for (const Field field : fields) widths.push_back(TextOf(field).Header.size());
   const std::size_t columns = fields.size() + 1;  // the error last
-  Buffer cells(64 * 1024);
+  // About ten bytes a cell: one growth at most for most sweeps.
+  Buffer cells(std::max<std::size_t>(rows.Count() * (fields.size() * 10 + 1), 4096));
   std::vector<std::uint32_t> ends;  // of each cell in `cells`, a row's columns in a run
   ends.reserve(rows.Count() * columns);
   bool faulted = false;
@@ -423,24 +443,38 @@ bool WriteTable(Rows& rows, std::span<const Field> fields, Writer& out) {
   }
   out.DropTrailingBlanks();
   out.Append('\n');
-  const std::string_view all = cells.View();
+  std::size_t rowWidth = 0;
+  for (const std::size_t width : widths) rowWidth += width + 2;
+  const char* const all = cells.View().data();
   std::size_t begin = 0;
   for (std::size_t i = 0; i < rows.Count() && out.Pass(); ++i) {
-    for (std::size_t c = 0; c < columns; ++c) {
-      const std::size_t end = ends[i * columns + c];
-      const std::string_view cell = all.substr(begin, end - begin);
-      begin = end;
-      if (c + 1 < columns) {
-        if (c > 0) out.Blanks(2);
-        out.Blanks(widths[c] - cell.size());
-        out.Append(cell);
-      } else if (faulted) {
-        if (c > 0) out.Blanks(2);
-        out.Append(cell);
+    const std::uint32_t* const end = &ends[i * columns];
+    // The cells are at most their widths; the error, the blanks before it and the line end more.
+    char* at = out.Claim(rowWidth + (end[columns - 1] - begin) + 3);
+    for (std::size_t c = 0; c + 1 < columns; ++c) {
+      const std::size_t size = end[c] - begin;
+      if (c > 0) {
+        at[0] = at[1] = ' ';
+        at += 2;
       }
+      std::memset(at, ' ', widths[c] - size);
+      at += widths[c] - size;
+      std::memcpy(at, all + begin, size);
+      at += size;
+      begin = end[c];
     }
-    out.DropTrailingBlanks();
-    out.Append('\n');
+    const std::size_t size = end[columns - 1] - begin;  // the error
+    if (size > 0) {
+      if (columns > 1) {
+        at[0] = at[1] = ' ';
+        at += 2;
+      }
+      std::memcpy(at, all + begin, size);
+      at += size;
+    }
+    begin = end[columns - 1];
+    *at++ = '\n';
+    out.Commit(at);
   }
   return faulted;
 }
