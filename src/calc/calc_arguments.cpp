@@ -263,7 +263,7 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments, FileSyste
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == "--") {
-      // Every option takes its value, so nothing may follow the end of the options.
+      // calc takes no operands: nothing may follow the end of its options.
       if (i + 1 < arguments.size()) throw UsageError{"unexpected argument " + Quoted(arguments[i + 1])};
       break;
     }
