@@ -20,7 +20,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitZero) {
   EXPECT_EQ(help.Err, "");
   EXPECT_TRUE(help.Out.starts_with("usage: kalvor2 [-h | --help | -V | --version]\n")) << help.Out;
   for (const char* mentioned : {"PARAM.DAT", "note.txt", "COMSPEC", "kalvor2(1)", "Esc", "kalvor2 calc", "80 columns",
-                                "resize -s 25", "TERM=dumb"}) {
+                                "resize -s 25 80", "TERM=dumb"}) {
     EXPECT_NE(help.Out.find(mentioned), std::string::npos) << mentioned << " in\n" << help.Out;
   }
   for (const char* program : {KALVOR_BINARY, KALVOR_LIS}) {
