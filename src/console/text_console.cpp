@@ -122,6 +122,18 @@ void TextConsole::WriteField(std::string_view maskedText, bool lineEnd) {
   if (lineEnd) LineEnd();
 }
 
+TextConsole::Row TextConsole::SaveRow(int row) const {
+  if (row < 1 || row > kScreenRows) IllegalFunctionCall();
+  Row cells;
+  for (int column = 1; column <= kScreenColumns; ++column) cells[static_cast<std::size_t>(column - 1)] = screen_.At(row, column);
+  return cells;
+}
+
+void TextConsole::RestoreRow(int row, const Row& cells) {
+  if (row < 1 || row > kScreenRows) IllegalFunctionCall();
+  for (int column = 1; column <= kScreenColumns; ++column) screen_.At(row, column) = cells[static_cast<std::size_t>(column - 1)];
+}
+
 int TextConsole::CursorColumn() const {
   return screen_.CursorColumn > kScreenColumns ? 1 : screen_.CursorColumn;
 }

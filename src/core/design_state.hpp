@@ -1,5 +1,6 @@
 // The state the whole program works on: the six editable design values with the selected
-// item, the five values that persist in the parameter file, and the screen cell of each item.
+// item, and the five values that persist in the parameter file. Where each item stands on the
+// screen is the panel's business (panel_layout).
 #pragma once
 
 #include <array>
@@ -58,16 +59,6 @@ struct DesignState {
   float CapMax() const { return (*this)[Item::CapMax]; }
   float InductanceEntry() const { return (*this)[Item::InductanceEntry]; }
 };
-
-// The screen cell of each item's value field.
-struct FieldCell {
-  float Row;
-  float Column;
-};
-inline constexpr std::array<FieldCell, kItemCount> kFieldTable = {{
-    {6, 53}, {8, 53}, {11, 53}, {15, 53}, {16, 53}, {18, 54}}};
-
-inline const FieldCell& FieldOf(Item item) { return kFieldTable[static_cast<std::size_t>(item) - 1]; }
 
 // A single-precision value used as a row, column, colour or index: nearest whole number,
 // halves to the even neighbour.

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/single_math.hpp"
-#include "panel/accuracy_line.hpp"
 #include "panel/edit_rules.hpp"
 #include "panel/panel_colours.hpp"
 #include "panel/results_panel.hpp"
@@ -212,8 +211,11 @@ void Program::DispatchKey(KeyEvent key) {
         UpdateResults(panel_);
         return false;
       case Command::kToggleAccuracyLine:
-        panel_.AccuracyLineShown = !panel_.AccuracyLineShown;
-        if (!panel_.AccuracyLineShown) BlankAccuracyLine(console_);
+        if (panel_.Accuracy.On()) {
+          panel_.Accuracy.TurnOff(console_);
+        } else {
+          panel_.Accuracy.TurnOn();
+        }
         UpdateResults(panel_);
         return false;
       case Command::kExit:

@@ -5,6 +5,7 @@
 #include "console/text_console.hpp"
 #include "core/design_state.hpp"
 #include "core/param_file.hpp"
+#include "panel/accuracy_line.hpp"
 
 namespace kalvor {
 
@@ -15,7 +16,7 @@ struct PanelState {
   DesignState Design;
   ParamChannel Params;
   bool SplashShown = false;        // set once the splash has been shown; never cleared
-  bool AccuracyLineShown = false;  // the accuracy line of row 22 (N); kept across redraws
+  AccuracyLine Accuracy;           // the accuracy line of row 22 (N)
 };
 
 }  // namespace kalvor

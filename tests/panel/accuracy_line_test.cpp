@@ -2,7 +2,10 @@
 // and touching nothing else on the panel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "panel/results_panel.hpp"
 #include "support/drawn_panel.hpp"
@@ -19,7 +22,7 @@ std::filesystem::path GoldenFile(const std::string& name) {
   return std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (name + ".txt");
 }
 
-Screen AfterKeys(std::initializer_list<KeyEvent> keys) {
+Screen AfterKeys(const std::vector<KeyEvent>& keys) {
   test::ScriptedRun run;
   run.Platform.PressModifierLater(std::chrono::milliseconds(10));
   for (const KeyEvent key : keys) run.Platform.TypeKey(key);
@@ -27,9 +30,21 @@ Screen AfterKeys(std::initializer_list<KeyEvent> keys) {
   return run.Platform.LastFrame();
 }
 
+// Turns down to 0 fails the calculation while the highlight's black on cyan is in force: the
+// recovery's clear leaves the rows nothing else writes, row 22 among them, black on cyan.
+const std::vector<KeyEvent> kIntoRecovery = {kUp,    kPageUp, kPageUp, kMinus, kMinus, kMinus, kMinus, kMinus,
+                                              kMinus, kMinus,  kMinus,  kMinus, kLeft,  kLeft};
+
+template <typename... Parts>
+std::vector<KeyEvent> Joined(const Parts&... parts) {
+  std::vector<KeyEvent> keys;
+  (keys.insert(keys.end(), std::begin(parts), std::end(parts)), ...);
+  return keys;
+}
+
 Screen WithLine(const SavedParams& values, bool shown) {
   test::DrawnPanel panel(values);
-  panel.Panel.AccuracyLineShown = shown;
+  if (shown) panel.Panel.Accuracy.TurnOn();
   panel.Recompute();
   return panel.ModelScreen();
 }
@@ -58,7 +73,7 @@ TEST(AccuracyLine, ShortFatCoilShowsWheelerLow) {
   EXPECT_EQ(test::RowText(screen, 22, 42, 46), "-9.40");
 }
 
-TEST(AccuracyLine, TogglingChangesOnlyRow22AndOffBlanksItInThePanelColours) {
+TEST(AccuracyLine, TogglingChangesOnlyRow22AndOffGivesTheRowBack) {
   const Screen before = AfterKeys({});
   const Screen on = AfterKeys({kN});
   const Screen off = AfterKeys({kN, kN});
@@ -71,10 +86,40 @@ TEST(AccuracyLine, StaysOnAcrossAFullRedrawAndARecovery) {
   const Screen afterSave = AfterKeys({kN, kM});
   EXPECT_EQ(test::RowText(afterSave, 22, 2, 9), "Nagaoka:");
   // Turns down to 0 fails the calculation; the panel returns with the defaults, line on.
-  const Screen afterRecovery =
-      AfterKeys({kN, kUp, kPageUp, kPageUp, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus,
-                 kLeft, kLeft});
+  const Screen afterRecovery = AfterKeys(Joined(std::array{kN}, kIntoRecovery));
   EXPECT_EQ(test::RowText(afterRecovery, 22, 14, 20), "183.450");
+}
+
+TEST(AccuracyLine, OffAfterARecoveryGivesRow22BackInTheColoursOfTheRecoverysClear) {
+  const Screen recovered = AfterKeys(kIntoRecovery);
+  ASSERT_EQ(test::RowColours(recovered, 22, 1, 1), "03") << "the case needs a black-on-cyan row 22";
+  ASSERT_EQ(test::RowColours(recovered, 22, 80, 80), "03");
+  EXPECT_EQ(AfterKeys(Joined(kIntoRecovery, std::array{kN, kN})), recovered);
+  // Shown before the failure and hidden after it: the row is what the recovery's clear left.
+  EXPECT_EQ(AfterKeys(Joined(std::array{kN}, kIntoRecovery, std::array{kN})), recovered);
+}
+
+// N, any keys, N again: the screen equals the one the same keys leave without the line. Every
+// key but N and Esc, the saves and the notes among them; one sequence in three also fails the
+// design into the recovery somewhere along the way.
+TEST(AccuracyLine, OnThenAnyKeysThenOffEqualsTheScreenWithoutIt) {
+  constexpr std::array kPool = {kUp,    kDown, kLeft, kRight, kPageUp, kPageDown, kPlus,   kMinus, kKeypadPlus,
+                                kEnter, kQ,    kD,    kF,     kH,      kM,        kDigit1, kCtrlM, kCtrlBreak};
+  constexpr int kSequences = 300;
+  std::mt19937 random(20261225u);
+  std::uniform_int_distribution<std::size_t> pick(0, kPool.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(1, 60);
+  for (int sequence = 0; sequence < kSequences; ++sequence) {
+    std::vector<KeyEvent> keys(length(random));
+    for (KeyEvent& key : keys) key = kPool[pick(random)];
+    if (sequence % 3 == 0) {
+      const auto at = keys.begin() + static_cast<std::ptrdiff_t>(std::uniform_int_distribution<std::size_t>(0, keys.size())(random));
+      keys.insert(at, kIntoRecovery.begin(), kIntoRecovery.end());
+    }
+    const Screen without = AfterKeys(keys);
+    const Screen with = AfterKeys(Joined(std::array{kN}, keys, std::array{kN}));
+    ASSERT_EQ(with, without) << "sequence " << sequence << " of " << keys.size() << " keys";
+  }
 }
 
 TEST(AccuracyLine, GeometryItCannotComputeShowsBlanksAndLeavesThePanelAlone) {
