@@ -72,14 +72,14 @@ constexpr std::uint32_t kSelfCheckLocation = 0x0001'0004;
 }  // namespace
 
 Program::Program(Platform& platform)
-    : platform_(platform), console_(platform), panel_(console_, platform.Files()) {}
+    : platform_(platform), console_(platform), panel_(console_), params_(platform.Files()) {}
 
 int Program::Run() {
   try {
     Start();
     for (;;) Step();
   } catch (const ProgramEnd& end) {
-    panel_.Params.Close();
+    params_.Close();
     return end.ExitStatus;
   }
 }
@@ -108,7 +108,7 @@ void Program::Start() {
   // From here on every run-time failure ends in the recovery below.
   bool loaded = true;
   try {
-    panel_.Params.LoadParams(panel_.Design.Saved);
+    params_.LoadParams(panel_.Design.Saved);
   } catch (const RunTimeError&) {
     loaded = false;
   } catch (const std::bad_alloc&) {
@@ -177,14 +177,14 @@ void Program::DispatchKey(KeyEvent key) {
       case Command::kEditPlus: edit(EditKey::Plus); return true;
       case Command::kEditMinus: edit(EditKey::Minus); return true;
       case Command::kSelectDown:
-        if (design.Selection < 6) {
+        if (design.Selection < SelectionOf(kLastItem)) {
           design.Selection += 1;
           UpdateResults(panel_);
           return false;
         }
         return true;
       case Command::kSelectUp:
-        if (design.Selection > 1) {
+        if (design.Selection > SelectionOf(kFirstItem)) {
           design.Selection -= 1;
           UpdateResults(panel_);
           return false;
@@ -192,7 +192,7 @@ void Program::DispatchKey(KeyEvent key) {
         return true;
       case Command::kRecompute: UpdateResults(panel_); return true;
       case Command::kRecomputeOnDiameter:
-        if (design.Selection == 3) UpdateResults(panel_);
+        if (design.Selects(Item::FormerDiameter)) UpdateResults(panel_);
         return true;
       case Command::kNotes:
         UseColours(console_, colours::kNormal);
@@ -202,7 +202,7 @@ void Program::DispatchKey(KeyEvent key) {
         return false;
       case Command::kSave:
         UseColours(console_, colours::kNormal);
-        SaveParams(panel_);
+        SaveParams(console_, panel_.Design, params_);
         RedrawPanel(panel_);
         return false;
       case Command::kToggleFixedSpacing:
@@ -221,7 +221,7 @@ void Program::DispatchKey(KeyEvent key) {
       case Command::kExit:
         UseColours(console_, colours::kNormal);
         console_.ClearScreen();
-        panel_.Params.Close();
+        params_.Close();
         console_.EndProgram();
     }
     return true;

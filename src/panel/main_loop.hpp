@@ -14,6 +14,7 @@
 #include "base/key_event.hpp"
 #include "base/platform.hpp"
 #include "console/text_console.hpp"
+#include "core/param_file.hpp"
 #include "panel/panel_state.hpp"
 
 namespace kalvor {
@@ -42,6 +43,7 @@ class Program {
 
   // The state the program works on, for tests that look at it or set it up behind its back.
   PanelState& Panel() { return panel_; }
+  ParamChannel& Params() { return params_; }
 
   // The screen as the program has drawn it so far.
   const Screen& ModelScreen() const { return console_.ModelScreen(); }
@@ -62,6 +64,7 @@ class Program {
   Platform& platform_;
   TextConsole console_;
   PanelState panel_;
+  ParamChannel params_;
   std::optional<std::string> failureReport_;
 };
 

@@ -6,10 +6,9 @@
 
 namespace kalvor {
 
-void SaveParams(PanelState& panel) {
-  const bool saved = panel.Params.WriteParams(panel.Design.Persistent());
+void SaveParams(TextConsole& console, const DesignState& design, ParamChannel& params) {
+  const bool saved = params.WriteParams(design.Persistent());
 
-  TextConsole& console = panel.Console;
   const layout::Place& place = layout::kSaveNoticePlace;
   console.MoveCursor(place.Row, place.Column);
   console.WriteText(saved ? layout::kSavedNotice : layout::kNotSavedNotice, true);

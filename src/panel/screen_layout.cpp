@@ -141,7 +141,6 @@ void Draw(TextConsole& console) {
 }
 
 constexpr int kSplashSeconds = 5;
-constexpr float kFormerDiameterItem = 3;
 
 }  // namespace
 
@@ -151,7 +150,7 @@ void RedrawPanel(PanelState& panel) {
   panel.Accuracy.ScreenCleared();
   if (!panel.SplashShown) ShowSplash(panel);
   DrawFrame(panel.Console);
-  panel.Design.Selection = kFormerDiameterItem;
+  panel.Design.Select(Item::FormerDiameter);
   UpdateResults(panel);
 }
 

@@ -36,9 +36,9 @@ void DrawValueFields(TextConsole& console, const DesignState& design) {
   // The selected item once more, the same text in black on cyan.
   UseColours(console, layout::kSelectedColours);
   for (const layout::ValueField& field : layout::kValueFields) {
-    if (field.Mask && design.Selection == static_cast<float>(field.Shows)) WriteValue(console, design, field);
+    if (field.Mask && design.Selects(field.Shows)) WriteValue(console, design, field);
   }
-  if (design.Selection == static_cast<float>(Item::InductanceEntry)) {
+  if (design.Selects(Item::InductanceEntry)) {
     MoveTo(console, entry);
     console.WriteText(entryMarker, false);
     console.WriteText("", true);

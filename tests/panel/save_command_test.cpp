@@ -152,7 +152,7 @@ TEST_F(SaveCommandTest, TheConfirmationIsErasedWith21BlanksInTheSameColours) {
   ASSERT_EQ(Run({}), std::nullopt);
   app.Panel().Console.SetColours(1, 7);
   script.PressModifierLater(milliseconds(1));
-  SaveParams(app.Panel());
+  SaveParams(app.Panel().Console, app.Panel().Design, app.Params());
   const Screen& screen = app.ModelScreen();
   EXPECT_EQ(test::RowText(screen, 21, 30, 50), kBlankNotice);
   EXPECT_EQ(test::RowColours(screen, 21, 30, 50), BlueOnGrey(21));

@@ -45,7 +45,7 @@ Screen Splash() {
   TextConsole console(platform);
   console.SetPrintArea(1, kScreenRows);
   console.ClearScreen();
-  PanelState panel(console, platform.Files());
+  PanelState panel(console);
   ShowSplash(panel);
   return platform.LastFrame();  // as shown during the pause
 }

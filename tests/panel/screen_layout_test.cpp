@@ -31,7 +31,7 @@ struct StartedConsole {
   }
   ScriptedPlatform platform;
   TextConsole console{platform};
-  PanelState panel{console, platform.Files()};
+  PanelState panel{console};
 };
 
 TEST(Splash, BannerLiesInItsBoxInYellowWithTheLettersApart) {
