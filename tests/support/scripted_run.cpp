@@ -2,12 +2,6 @@
 
 namespace kalvor::test {
 
-std::optional<int> ScriptedRun::Run() {
-  try {
-    return App.Run();
-  } catch (const ScriptExhausted&) {
-    return std::nullopt;
-  }
-}
+std::optional<int> ScriptedRun::Run() { return App.Run(); }
 
 }  // namespace kalvor::test

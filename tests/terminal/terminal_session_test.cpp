@@ -106,7 +106,7 @@ TEST_F(TerminalSessionTest, UnderTheNoticeOnlyEscActsAndPausesKeepTheirTime) {
   EXPECT_NE(pty_.ReadUntil("Esc per uscire").find("Finestra troppo piccola"), std::string::npos);
 
   pty_.Type("ab\x1b");
-  const KeyEvent key = platform->ReadKey();
+  const KeyEvent key = platform->ReadKey().Key;
   EXPECT_EQ(key.ScanCode, scan::kEsc) << "the keys before Esc were dropped unread";
 }
 
@@ -122,7 +122,7 @@ TEST_F(TerminalSessionTest, AFloodOfTypedAheadKeysComesThroughWholeAndInOrder) {
   ASSERT_TRUE(pty_.WaitTyped());
   platform->Present(Filled(' '));
   for (int i = 0; i < 700; ++i) {
-    const KeyEvent key = platform->ReadKey();
+    const KeyEvent key = platform->ReadKey().Key;
     if (i % 2) {
       ASSERT_EQ(key.ScanCode, scan::kUp) << "key " << i;
     } else {
@@ -130,7 +130,7 @@ TEST_F(TerminalSessionTest, AFloodOfTypedAheadKeysComesThroughWholeAndInOrder) {
     }
   }
   pty_.Type("z");
-  EXPECT_EQ(platform->ReadKey().Character, 'z');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'z');
 }
 
 }  // namespace
