@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -504,6 +505,14 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y", std::to_string(rows)});
   options_.Columns = columns;
   options_.Rows = rows;
+}
+
+bool StopThenFg(TmuxSession& tmux, pid_t pid, const std::function<void()>& whileStopped) {
+  if (::kill(pid, SIGTSTP) != 0 || !tmux.WaitForText("Stopped")) return false;
+  whileStopped();
+  tmux.SendText("fg");
+  tmux.SendKeys({"Enter"});
+  return true;
 }
 
 bool EndSplash(TmuxSession& tmux, std::string_view key) {

@@ -15,6 +15,7 @@
 #include "base/run_time_error.hpp"
 #include "posix/command_runner.hpp"
 #include "support/pseudo_terminal.hpp"
+#include "support/pty_platform.hpp"
 #include "terminal/tty_mode.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -46,14 +47,7 @@ class TerminalPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pty_.Ok()); }
 
-  std::unique_ptr<TerminalPlatform> OpenOnPty() {
-    TerminalPlatform::Options options;
-    options.InputFd = options.OutputFd = pty_.Slave();
-    std::string error;
-    auto platform = TerminalPlatform::Open(options, error);
-    EXPECT_NE(platform, nullptr) << error;
-    return platform;
-  }
+  std::unique_ptr<TerminalPlatform> OpenOnPty() { return test::OpenOnPty(pty_); }
 
   test::PseudoTerminal pty_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/pseudo_terminal.hpp"
+#include "support/pty_platform.hpp"
 #include "terminal/terminal_platform.hpp"
 
 namespace kalvor {
@@ -27,18 +28,7 @@ class TerminalSessionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pty_.Ok()); }
 
-  std::unique_ptr<TerminalPlatform> Open(int rows = 25, int columns = 80) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(pty_.Slave(), TIOCSWINSZ, &size);
-    TerminalPlatform::Options options;
-    options.InputFd = options.OutputFd = pty_.Slave();
-    std::string error;
-    auto platform = TerminalPlatform::Open(options, error);
-    EXPECT_NE(platform, nullptr) << error;
-    return platform;
-  }
+  std::unique_ptr<TerminalPlatform> Open(int rows = 25, int columns = 80) { return test::OpenOnPty(pty_, rows, columns); }
 
   // Draws `screen` (a short pause does) and what the terminal got, up to `until`.
   std::string DrawAndRead(TerminalPlatform& platform, const Screen& screen, std::string_view until) {
