@@ -18,17 +18,8 @@ namespace {
 
 using namespace test::keys;
 
-std::filesystem::path GoldenFile(const std::string& name) {
-  return std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (name + ".txt");
-}
-
-Screen AfterKeys(const std::vector<KeyEvent>& keys) {
-  test::ScriptedRun run;
-  run.Platform.PressModifierLater(std::chrono::milliseconds(10));
-  for (const KeyEvent key : keys) run.Platform.TypeKey(key);
-  EXPECT_FALSE(run.Run().has_value());
-  return run.Platform.LastFrame();
-}
+using test::PanelGoldenFile;
+using test::ScreenAfterKeys;
 
 // Turns down to 0 fails the calculation while the highlight's black on cyan is in force: the
 // recovery's clear leaves the rows nothing else writes, row 22 among them, black on cyan.
@@ -59,8 +50,8 @@ void ExpectSameOutsideRow22(const Screen& expected, const Screen& actual) {
 }
 
 TEST(AccuracyLine, DefaultCoil) {
-  const Screen screen = AfterKeys({kN});
-  EXPECT_TRUE(test::MatchesGolden(screen, GoldenFile("accuracy_defaults")));
+  const Screen screen = ScreenAfterKeys({kN});
+  EXPECT_TRUE(test::MatchesGolden(screen, PanelGoldenFile("accuracy_defaults")));
   // 183.450 uH by the current sheet, Wheeler 1.50 % above it, self-resonance 3.154 MHz.
   EXPECT_EQ(test::RowText(screen, 22, 14, 20), "183.450");
   EXPECT_EQ(test::RowText(screen, 22, 42, 46), "+1.50");
@@ -69,34 +60,34 @@ TEST(AccuracyLine, DefaultCoil) {
 TEST(AccuracyLine, ShortFatCoilShowsWheelerLow) {
   // l/D 0.1: Nagaoka's coefficient 0.203324, Wheeler's figure 9.40 % below the current sheet.
   const Screen screen = WithLine({{10, 10, 100, 10, 10}}, true);
-  EXPECT_TRUE(test::MatchesGolden(screen, GoldenFile("accuracy_short_coil")));
+  EXPECT_TRUE(test::MatchesGolden(screen, PanelGoldenFile("accuracy_short_coil")));
   EXPECT_EQ(test::RowText(screen, 22, 42, 46), "-9.40");
 }
 
 TEST(AccuracyLine, TogglingChangesOnlyRow22AndOffGivesTheRowBack) {
-  const Screen before = AfterKeys({});
-  const Screen on = AfterKeys({kN});
-  const Screen off = AfterKeys({kN, kN});
+  const Screen before = ScreenAfterKeys({});
+  const Screen on = ScreenAfterKeys({kN});
+  const Screen off = ScreenAfterKeys({kN, kN});
   ExpectSameOutsideRow22(before, on);
   EXPECT_NE(test::RowText(on, 22), test::RowText(before, 22));
   EXPECT_EQ(off, before);
 }
 
 TEST(AccuracyLine, StaysOnAcrossAFullRedrawAndARecovery) {
-  const Screen afterSave = AfterKeys({kN, kM});
+  const Screen afterSave = ScreenAfterKeys({kN, kM});
   EXPECT_EQ(test::RowText(afterSave, 22, 2, 9), "Nagaoka:");
   // Turns down to 0 fails the calculation; the panel returns with the defaults, line on.
-  const Screen afterRecovery = AfterKeys(Joined(std::array{kN}, kIntoRecovery));
+  const Screen afterRecovery = ScreenAfterKeys(Joined(std::array{kN}, kIntoRecovery));
   EXPECT_EQ(test::RowText(afterRecovery, 22, 14, 20), "183.450");
 }
 
 TEST(AccuracyLine, OffAfterARecoveryGivesRow22BackInTheColoursOfTheRecoverysClear) {
-  const Screen recovered = AfterKeys(kIntoRecovery);
+  const Screen recovered = ScreenAfterKeys(kIntoRecovery);
   ASSERT_EQ(test::RowColours(recovered, 22, 1, 1), "03") << "the case needs a black-on-cyan row 22";
   ASSERT_EQ(test::RowColours(recovered, 22, 80, 80), "03");
-  EXPECT_EQ(AfterKeys(Joined(kIntoRecovery, std::array{kN, kN})), recovered);
+  EXPECT_EQ(ScreenAfterKeys(Joined(kIntoRecovery, std::array{kN, kN})), recovered);
   // Shown before the failure and hidden after it: the row is what the recovery's clear left.
-  EXPECT_EQ(AfterKeys(Joined(std::array{kN}, kIntoRecovery, std::array{kN})), recovered);
+  EXPECT_EQ(ScreenAfterKeys(Joined(std::array{kN}, kIntoRecovery, std::array{kN})), recovered);
 }
 
 // N, any keys, N again: the screen equals the one the same keys leave without the line. Every
@@ -116,8 +107,8 @@ TEST(AccuracyLine, OnThenAnyKeysThenOffEqualsTheScreenWithoutIt) {
       const auto at = keys.begin() + static_cast<std::ptrdiff_t>(std::uniform_int_distribution<std::size_t>(0, keys.size())(random));
       keys.insert(at, kIntoRecovery.begin(), kIntoRecovery.end());
     }
-    const Screen without = AfterKeys(keys);
-    const Screen with = AfterKeys(Joined(std::array{kN}, keys, std::array{kN}));
+    const Screen without = ScreenAfterKeys(keys);
+    const Screen with = ScreenAfterKeys(Joined(std::array{kN}, keys, std::array{kN}));
     ASSERT_EQ(with, without) << "sequence " << sequence << " of " << keys.size() << " keys";
   }
 }
