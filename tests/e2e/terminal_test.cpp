@@ -238,5 +238,18 @@ TEST(Terminal, AnUnreadableExecutableIsReportedAsSuchAndEndsWithStatus255) {
   EXPECT_FALSE(tmux.AlternateScreen());
 }
 
+// With no descriptor left for the check, the report names that cause, not a file the user may
+// not read.
+TEST(Terminal, TheSelfChecksReportNamesTheSystemsReason) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Run({"/bin/sh", "-c", "ulimit -n 5 && exec \"$0\"", KALVOR_BINARY}));
+  ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.CaptureText();
+  EXPECT_TRUE(tmux.Capture().Contains("Executable cannot be read for the integrity check: Too many open files"))
+      << tmux.CaptureText();
+  tmux.SendKeys({"x"});
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
 }  // namespace
 }  // namespace kalvor::test

@@ -81,7 +81,11 @@ class TerminalSession final : public TerminalPlatform {
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
-  ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
+  ExecutableCheck VerifyExecutable() override {
+    checkError_ = 0;
+    return CheckRunningExecutable(&checkError_);
+  }
+  std::string ExecutableCheckCause() override { return checkError_ != 0 ? std::strerror(checkError_) : ""; }
   void Restore() override;
 
  private:
@@ -134,6 +138,7 @@ class TerminalSession final : public TerminalPlatform {
   bool taken_ = false;
   bool restored_ = false;
   bool outputBroken_ = false;
+  int checkError_ = 0;  // why the executable could not be read for its check
 };
 
 bool TerminalSession::Start(std::string& error) {
