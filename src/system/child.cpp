@@ -132,7 +132,11 @@ void EndChildFromHandler(long graceMs) {
   kill(-child, SIGCONT);  // a stopped process acts on SIGHUP only once it runs
   bool reaped = false;
   const auto reap = [&] {
-    if (!reaped && waitpid(child, nullptr, WNOHANG) == child) reaped = true;
+    // Reaped here, or already by the caller's own wait (ECHILD).
+    if (!reaped) {
+      const pid_t got = waitpid(child, nullptr, WNOHANG);
+      reaped = got == child || (got < 0 && errno == ECHILD);
+    }
     return reaped;
   };
   // The group is gone once its leader is reaped and no other member is left.
