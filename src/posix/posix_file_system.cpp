@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <ctime>
-#include <deque>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -118,23 +118,23 @@ Descriptor OpenDirectory(int at, const char* name, int follow) {
 int Resolve(Descriptor start, std::string_view path, Place& place) {
   constexpr int kMostLinks = 40;  // as the kernel allows in one path
   Descriptor directory = std::move(start);
-  std::deque<std::string> names;
+  // The names still to walk, the next one last.
+  std::vector<std::string> names;
   const auto prepend = [&](std::string_view text) {
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= text.size();) {
-      const std::size_t slash = std::min(text.find('/', at), text.size());
-      if (slash > at) parts.emplace_back(text.substr(at, slash - at));
-      at = slash + 1;
+    for (std::size_t end = text.size(); end > 0;) {
+      const std::size_t slash = text.rfind('/', end - 1);
+      const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+      if (end > begin) names.emplace_back(text.substr(begin, end - begin));
+      end = slash == std::string_view::npos ? 0 : slash;
     }
-    names.insert(names.begin(), parts.begin(), parts.end());
   };
   if (path.starts_with('/')) directory = OpenDirectory(AT_FDCWD, "/", 0);
   prepend(path);
   int links = 0;
   while (!names.empty()) {
     if (!directory.Valid()) return errno;
-    const std::string name = std::move(names.front());
-    names.pop_front();
+    const std::string name = std::move(names.back());
+    names.pop_back();
     const bool last = names.empty();
     if (name == "." || name == "..") {
       if (last) return EISDIR;
@@ -154,11 +154,11 @@ int Resolve(Descriptor start, std::string_view path, Place& place) {
       struct stat holder {};
       if (::fstat(directory.Get(), &holder) != 0) return errno;
       if (!MayFollow(entry, holder)) return EACCES;
-      std::string target(4096, '\0');
-      const ssize_t length = ::readlinkat(directory.Get(), name.c_str(), target.data(), target.size());
+      char buffer[PATH_MAX];
+      const ssize_t length = ::readlinkat(directory.Get(), name.c_str(), buffer, sizeof buffer);
       if (length < 0) return errno;
-      if (length == 0 || static_cast<std::size_t>(length) >= target.size()) return ENAMETOOLONG;
-      target.resize(static_cast<std::size_t>(length));
+      if (length == 0 || static_cast<std::size_t>(length) >= sizeof buffer) return ENAMETOOLONG;
+      const std::string_view target(buffer, static_cast<std::size_t>(length));
       // What was read must be the link that was checked, not one swapped in since.
       struct stat again {};
       if (::fstatat(directory.Get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0) return errno;
