@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -128,16 +129,22 @@ void EndChildFromHandler(long graceMs) {
   const pid_t child = gChild;
   if (child <= 0) return;
   const int savedErrno = errno;
+  // The command's own children come to the caller when their parent goes, so that they are
+  // reaped here: a process that has ended but is not reaped still counts as one of the group.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   kill(-child, SIGHUP);
   kill(-child, SIGCONT);  // a stopped process acts on SIGHUP only once it runs
   bool reaped = false;
   const auto reap = [&] {
-    // Reaped here, or already by the caller's own wait (ECHILD).
-    if (!reaped) {
-      const pid_t got = waitpid(child, nullptr, WNOHANG);
-      reaped = got == child || (got < 0 && errno == ECHILD);
+    for (;;) {
+      const pid_t got = waitpid(-child, nullptr, WNOHANG);
+      if (got == child) reaped = true;
+      if (got <= 0) {
+        // Reaped here, or already by the caller's own wait (ECHILD).
+        if (got < 0 && errno == ECHILD) reaped = true;
+        return reaped;
+      }
     }
-    return reaped;
   };
   // The group is gone once its leader is reaped and no other member is left.
   const auto groupGone = [&] { return reap() && kill(-child, 0) != 0; };
