@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"selection_1", [] { return AfterKeys({kUp, kUp}); }},
         GoldenCase{"selection_2", [] { return AfterKeys({kUp}); }},
         GoldenCase{"diameter_plus", [] { return AfterKeys({kPlus}); }},
+        GoldenCase{"diameter_310", [] { return AfterKeys({kPageDown}); }},
         GoldenCase{"selection_4", [] { return AfterKeys({kDown}); }},
         GoldenCase{"selection_5", [] { return AfterKeys({kDown, kDown}); }},
         GoldenCase{"selection_6", [] { return AfterKeys({kDown, kDown, kDown}); }},
