@@ -1,6 +1,6 @@
 # The Windows release: kalvor2-<version>-windows-x64.zip, made by CPack's ZIP generator, with
 # kalvor2.exe, lis.exe, the notes, the README and the licence at its top.
-install(TARGETS kalvor2 RUNTIME DESTINATION .)
+install(TARGETS kalvor2 lis RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/note.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.md)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)

@@ -36,3 +36,15 @@ add_custom_command(TARGET kalvor2 POST_BUILD
   COMMAND ${host_seal} $<TARGET_FILE:kalvor2>
   COMMENT "Sealing kalvor2.exe")
 set_target_properties(kalvor2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+# lis.exe, the notes viewer that H starts: the viewer's own layout code with a console pager.
+set(lis_dir ${PROJECT_SOURCE_DIR}/tools/lis)
+add_executable(lis ${lis_dir}/page_text.cpp ${lis_dir}/windows/wcwidth.cpp ${lis_dir}/windows/lis_windows.cpp)
+target_include_directories(lis PRIVATE ${lis_dir} ${lis_dir}/windows)
+target_link_libraries(lis PRIVATE kalvor_base)
+target_compile_definitions(lis PRIVATE LIS_VERSION="${PROJECT_VERSION}")
+set_source_files_properties(${lis_dir}/page_text.cpp PROPERTIES COMPILE_OPTIONS "-include;${lis_dir}/windows/wcwidth.hpp")
+target_link_options(lis PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>)
+set_target_properties(lis PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+# The notes beside the programs, as the release zip has them.
+configure_file(${PROJECT_SOURCE_DIR}/note.txt ${PROJECT_BINARY_DIR}/bin/note.txt COPYONLY)

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/golden_screen.hpp"
 #include "support/tmux_session.hpp"
+#include "wine_console.hpp"
 
 namespace kalvor::test {
 namespace {
@@ -21,84 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kSavedAfterPlus = " 300 \r\n 30 \r\n 301 \r\n 10 \r\n 10 \r\n";
 constexpr std::string_view kDefaultsFile = " 300 \r\n 30 \r\n 300 \r\n 10 \r\n 10 \r\n";
-
-fs::path ProgramDirectory() { return fs::path(KALVOR_WINDOWS_BIN); }
-
-// A path of this machine as the Windows programs under wine see it: on drive Z:.
-std::string WindowsPath(const fs::path& path) {
-  std::string out = "Z:" + path.string();
-  for (char& c : out) c = c == '/' ? '\\' : c;
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::optional<Screen> Golden(const std::string& name) {
-  return ReadGolden(fs::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (name + ".txt"));
-}
-
-// wine's console writes the console's default colours, grey on black, as the terminal's own
-// default colours; they are taken back as the PC colours they stand for.
-TerminalScreen AsConsoleColours(TerminalScreen screen) {
-  for (int row = 1; row <= screen.Rows(); ++row) {
-    for (int column = 1; column <= screen.Columns(); ++column) {
-      TerminalCell& cell = screen.At(row, column);
-      if (cell.Foreground == kDefaultColour) cell.Foreground = 7;
-      if (cell.Background == kDefaultColour) cell.Background = 0;
-      cell.Written = true;
-    }
-  }
-  return screen;
-}
-
-// kalvor2.exe under wine in a pane of its own; the tests' wine prefix, quiet.
-class WineConsole {
- public:
-  WineConsole() : tmux_(Options()) {}
-
-  TmuxSession& Tmux() { return tmux_; }
-  const fs::path& Work() const { return tmux_.WorkDirectory(); }
-
-  bool Start() { return tmux_.Run({KALVOR_WINE, (ProgramDirectory() / "kalvor2.exe").string()}); }
-
-  // Started with COMSPEC set to `comspec`. wine sets COMSPEC from its registry over whatever
-  // the environment says, so the variable is set by a command interpreter in between, as a
-  // Windows user's own would.
-  bool StartWithComspec(const std::string& comspec) {
-    return tmux_.Run({KALVOR_WINE, "cmd", "/c",
-                      "set COMSPEC=" + comspec + "&& " + WindowsPath(ProgramDirectory() / "kalvor2.exe")});
-  }
-
-  // The pane equal to `golden`, cell for cell (waiting for the frame to arrive whole): "" or
-  // the rows that differ.
-  std::string Shows(const Screen& golden) {
-    tmux_.WaitUntil([&](const TerminalScreen& screen) { return CompareWithModel(AsConsoleColours(screen), golden).empty(); });
-    return CompareWithModel(AsConsoleColours(tmux_.Capture()), golden);
-  }
-
-  bool WaitForFile(const fs::path& name, std::string_view contents) {
-    const auto deadline = TmuxSession::Clock::now() + TmuxSession::kWait;
-    while (TmuxSession::Clock::now() < deadline) {
-      if (ReadFile(Work() / name) == contents) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  static TmuxOptions Options() {
-    TmuxOptions options;
-    options.Environment["WINEPREFIX"] = KALVOR_WINE_PREFIX;
-    options.Environment["WINEDEBUG"] = "-all";
-    options.Environment["HOME"] = fs::path(KALVOR_WINE_PREFIX).parent_path().string();
-    return options;
-  }
-
-  TmuxSession tmux_;
-};
 
 TEST(WindowsConsole, TheFirstPanelIsTheGoldenScreenWithTheCursorHidden) {
   KALVOR_REQUIRE_TMUX();
@@ -213,6 +135,27 @@ TEST(WindowsConsole, TheNotesRunThroughComspecAndThePanelComesBack) {
   EXPECT_TRUE(path.size() > directory.size() &&
               path.compare(path.size() - directory.size() - 1, directory.size() + 1, directory + "\n") == 0)
       << "the program's directory last on PATH: " << path;
+  EXPECT_EQ(console.Shows(*golden), "") << "the panel drawn again";
+  console.Tmux().SendKeys({"Escape"});
+  EXPECT_EQ(console.Tmux().WaitForExit(), 0);
+}
+
+TEST(WindowsConsole, HShowsTheNotesInLisAndQComesBackToThePanel) {
+  KALVOR_REQUIRE_TMUX();
+  WineConsole console;
+  const std::optional<Screen> golden = Golden("defaults");
+  ASSERT_TRUE(golden.has_value());
+  ASSERT_TRUE(console.Start());
+  ASSERT_TRUE(EndSplash(console.Tmux())) << console.Tmux().CaptureText();
+  console.Tmux().SendKeys({"h"});
+  // lis.exe beside kalvor2.exe, found on PATH by wine's cmd.exe, the notes beside it.
+  const std::string notes = ReadFile(ProgramDirectory() / "note.txt");
+  const std::string firstLine = notes.substr(0, notes.find_first_of("\r\n"));
+  ASSERT_TRUE(console.Tmux().WaitForText(firstLine)) << console.Tmux().CaptureText();
+  EXPECT_TRUE(console.Tmux().WaitForText("righe 1-24 di")) << console.Tmux().CaptureText();
+  console.Tmux().SendKeys({"Space"});
+  EXPECT_TRUE(console.Tmux().WaitForText("righe 25-48 di")) << console.Tmux().CaptureText();
+  console.Tmux().SendKeys({"q"});
   EXPECT_EQ(console.Shows(*golden), "") << "the panel drawn again";
   console.Tmux().SendKeys({"Escape"});
   EXPECT_EQ(console.Tmux().WaitForExit(), 0);
