@@ -73,7 +73,10 @@ class WindowsInputFile final : public InputFile {
 // COM1 and the like, in any directory), a pipe. A name that leads nowhere is none of these.
 bool NamesSomethingElse(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() != ERROR_FILE_NOT_FOUND;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0;
 }
 
@@ -137,6 +140,18 @@ class TemporaryFile {
   bool released_ = false;
 };
 
+// The full path of `name`: the swap names the file and its replacement by their folder, which
+// a bare name leaves empty (wine's ReplaceFileW refuses that).
+std::wstring FullPath(const std::wstring& name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return name;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return name;
+  full.resize(length);
+  return full;
+}
+
 }  // namespace
 
 std::unique_ptr<InputFile> WindowsFileSystem::OpenForReading(std::string_view name) {
@@ -151,8 +166,9 @@ std::unique_ptr<InputFile> WindowsFileSystem::OpenForReading(std::string_view na
   return opened;
 }
 
+
 bool WindowsFileSystem::ReplaceFile(std::string_view name, std::string_view bytes) {
-  const std::wstring target = windows::Widen(name);
+  const std::wstring target = FullPath(windows::Widen(name));
   if (NamesSomethingElse(target)) return false;
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -166,6 +182,14 @@ bool WindowsFileSystem::ReplaceFile(std::string_view name, std::string_view byte
     // The old file's attributes, security descriptor and creation time go to the new bytes.
     swapped = ReplaceFileW(target.c_str(), temporary.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                            nullptr, nullptr) != 0;
+    // The attributes the user sets by hand, once more in case the swap did not carry them
+    // (wine's does not).
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = swapped ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (attributes & kKept)) {
+      SetFileAttributesW(target.c_str(), (now & ~kKept & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kKept));
+    }
   } else {
     swapped = MoveFileExW(temporary.Path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   }
