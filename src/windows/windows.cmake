@@ -14,7 +14,7 @@ target_include_directories(kalvor_system INTERFACE ${system_root})
 target_link_libraries(kalvor_system INTERFACE kalvor_windows)
 kalvor_library(kalvor_calc DIRS calc DEPS kalvor_core kalvor_system)
 
-add_executable(kalvor2 windows_main.cpp)
+add_executable(kalvor2 main/windows_main.cpp)
 target_link_libraries(kalvor2 PRIVATE kalvor_calc kalvor_panel kalvor_windows)
 target_compile_definitions(kalvor2 PRIVATE KALVOR_VERSION="${PROJECT_VERSION}")
 # No symbol table in the release: the zip carries the program, not its debugging aids.
@@ -23,7 +23,7 @@ target_link_options(kalvor2 PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>
 # The sealer runs on the build machine: built there from the same sources, with its compiler.
 find_program(KALVOR_HOST_CXX NAMES c++ g++ REQUIRED)
 set(host_seal ${PROJECT_BINARY_DIR}/host/kalvor2-seal)
-set(seal_sources ${CMAKE_CURRENT_SOURCE_DIR}/base/seal.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/seal.cpp
+set(seal_sources ${CMAKE_CURRENT_SOURCE_DIR}/base/seal.cpp ${CMAKE_CURRENT_SOURCE_DIR}/posix/seal.cpp
                  ${PROJECT_SOURCE_DIR}/tools/seal/seal_main.cpp)
 add_custom_command(OUTPUT ${host_seal}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/host
