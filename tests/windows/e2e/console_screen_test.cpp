@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/golden_screen.hpp"
+#include "support/child_process.hpp"
 #include "support/tmux_session.hpp"
 #include "wine_console.hpp"
 
@@ -170,6 +171,66 @@ TEST(WindowsConsole, EscEndsWithStatusZero) {
   EXPECT_EQ(console.Tmux().WaitForExit(), 0);
   EXPECT_TRUE(fs::is_empty(console.Work()));
 }
+
+}  // namespace
+}  // namespace kalvor::test
+
+namespace kalvor::test {
+namespace {
+
+TEST(WindowsConsole, AnAlteredExecutableIsReportedAndEndsWithStatus255) {
+  KALVOR_REQUIRE_TMUX();
+  WineConsole console;
+  std::string image = ReadFile(ProgramDirectory() / "kalvor2.exe");
+  ASSERT_GT(image.size(), 4096u);
+  // The checksum of the seal no longer matches: the program's own bytes read through
+  // GetModuleFileNameW are checked, whatever they are.
+  image[image.size() - 8] ^= 0x5A;
+  const fs::path copy = console.Work() / "kalvor2.exe";
+  std::ofstream(copy, std::ios::binary) << image;
+  ASSERT_TRUE(console.Tmux().Run({KALVOR_WINE, copy.string()}));
+  ASSERT_TRUE(console.Tmux().WaitForText("Hit any key to return to system")) << console.Tmux().CaptureText();
+  EXPECT_TRUE(console.Tmux().Capture().Contains("Executable integrity check failed in module KALVOR-2 at address "))
+      << console.Tmux().CaptureText();
+  console.Tmux().SendKeys({"x"});
+  EXPECT_EQ(console.Tmux().WaitForExit(), 255);
+}
+
+struct CommandLineCase {
+  const char* Reason;
+  std::vector<std::string> Arguments;
+  int Status;
+  std::string OutStart;
+  std::string Err;
+  std::string OutHas = {};
+  friend void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.Reason; }
+};
+
+class CommandLineWithoutAConsole : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineWithoutAConsole, AnswersOrRefuses) {
+  const CommandLineCase& c = GetParam();
+  std::vector<std::string> argv = {KALVOR_WINE, (ProgramDirectory() / "kalvor2.exe").string()};
+  argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+  ChildOptions options;
+  options.SetEnvironment = WineEnvironment();
+  const ChildResult result = RunChild(argv, options);
+  EXPECT_EQ(result.ExitStatus, c.Status) << c.Reason << "\n" << result.Err;
+  EXPECT_EQ(result.Out.substr(0, c.OutStart.size()), c.OutStart) << c.Reason;
+  if (!c.Err.empty()) EXPECT_EQ(result.Err, c.Err) << c.Reason;
+  EXPECT_NE(result.Out.find(c.OutHas), std::string::npos) << c.Reason << "\n" << result.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineWithoutAConsole,
+    ::testing::Values(
+        CommandLineCase{"the panel needs a console", {}, 1, "", "kalvor2: standard input is not a console\n"},
+        CommandLineCase{"the version", {"--version"}, 0, "kalvor2 1.", ""},
+        CommandLineCase{"the help, which names the Windows interpreter", {"-h"}, 0,
+                        "usage: kalvor2 [-h | --help | -V | --version]\n", "", "%COMSPEC% /c (default cmd.exe)"},
+        CommandLineCase{"an unknown option", {"--colour"}, 2, "",
+                        "kalvor2: unknown option '--colour'\nTry 'kalvor2 --help'.\n"},
+        CommandLineCase{"an argument too many", {"-V", "x"}, 2, "", "kalvor2: unexpected argument 'x'\nTry 'kalvor2 --help'.\n"}));
 
 }  // namespace
 }  // namespace kalvor::test
