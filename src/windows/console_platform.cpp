@@ -123,7 +123,7 @@ class ConsoleSession final : public ConsolePlatform {
   SMALL_RECT window_{0, 0, kScreenColumns - 1, kScreenRows - 1};
 };
 
-// The window of the buffer, and the buffer made no larger than it, so that nothing scrolls.
+// The window of a screen buffer: the part of it the user sees.
 SMALL_RECT WindowOf(HANDLE buffer) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(buffer, &info)) return SMALL_RECT{0, 0, kScreenColumns - 1, kScreenRows - 1};

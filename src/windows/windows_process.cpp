@@ -96,6 +96,19 @@ std::wstring WithDirectoryOnPath(std::wstring_view environment, std::wstring_vie
   return out;
 }
 
+std::wstring InterpreterEnvironment(std::wstring_view environment, std::wstring_view directory) {
+  constexpr std::wstring_view kName = L"NoDefaultCurrentDirectoryInExePath";
+  std::wstring out = WithDirectoryOnPath(environment, directory);
+  for (std::size_t at = 0; at < out.size() && out[at] != L'\0'; at = out.find(L'\0', at) + 1) {
+    const std::wstring_view entry(out.data() + at);
+    if (entry.size() > kName.size() && entry[kName.size()] == L'=' && EqualsIgnoringCase(entry.substr(0, kName.size()), kName)) {
+      return out;
+    }
+  }
+  out.insert(out.size() - 1, std::wstring(kName) + L"=1" + L'\0');
+  return out;
+}
+
 CommandOutcome RunThroughInterpreter(std::string_view commandLine) {
   const std::wstring interpreter = Interpreter(Variable(L"COMSPEC"));
   std::wstring line = InterpreterCommandLine(interpreter, commandLine);
@@ -104,8 +117,8 @@ CommandOutcome RunThroughInterpreter(std::string_view commandLine) {
   if (wchar_t* block = GetEnvironmentStringsW()) {
     const wchar_t* end = block;
     while (*end != L'\0') end += std::wstring_view(end).size() + 1;
-    environment = WithDirectoryOnPath(std::wstring_view(block, static_cast<std::size_t>(end - block)),
-                                      ExecutableDirectory());
+    environment = InterpreterEnvironment(std::wstring_view(block, static_cast<std::size_t>(end - block)),
+                                         ExecutableDirectory());
     FreeEnvironmentStringsW(block);
   }
 

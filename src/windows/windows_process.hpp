@@ -23,6 +23,11 @@ std::wstring InterpreterCommandLine(std::wstring_view interpreter, std::string_v
 // `directory` added at the end of PATH, or PATH made of it when there is none.
 std::wstring WithDirectoryOnPath(std::wstring_view environment, std::wstring_view directory);
 
+// The interpreter's environment: `environment` with `directory` last on PATH, and
+// NoDefaultCurrentDirectoryInExePath set, so that cmd.exe looks for "lis" on PATH only and not
+// first in the current directory, where any file of that name would be run in its place.
+std::wstring InterpreterEnvironment(std::wstring_view environment, std::wstring_view directory);
+
 // Runs the command line through the interpreter with the executable's directory last on PATH,
 // in the same console, and waits for it to end.
 CommandOutcome RunThroughInterpreter(std::string_view commandLine);

@@ -1,5 +1,6 @@
-// A command interpreter for the notes test: writes the command line it was started with and
-// the PATH it was given to comspec.txt in the current directory, one per line, and ends.
+// A command interpreter for the notes test: writes the command line it was started with, the
+// PATH it was given and its NoDefaultCurrentDirectoryInExePath to comspec.txt in the current
+// directory, one per line, and ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,10 +19,15 @@ std::string Utf8(const wchar_t* text) {
 
 }  // namespace
 
+std::string Variable(const wchar_t* name) {
+  static wchar_t value[32768];
+  const DWORD length = GetEnvironmentVariableW(name, value, 32768);
+  return length > 0 && length < 32768 ? Utf8(value) : "";
+}
+
 int wmain() {
-  static wchar_t path[32768];
-  const DWORD length = GetEnvironmentVariableW(L"PATH", path, 32768);
-  const std::string text = Utf8(GetCommandLineW()) + "\n" + (length > 0 && length < 32768 ? Utf8(path) : "") + "\n";
+  const std::string text = Utf8(GetCommandLineW()) + "\n" + Variable(L"PATH") + "\n" +
+                           Variable(L"NoDefaultCurrentDirectoryInExePath") + "\n";
   FILE* out = _wfopen(L"comspec.txt", L"wb");
   if (out == nullptr) return 1;
   std::fwrite(text.data(), 1, text.size(), out);

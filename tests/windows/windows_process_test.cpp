@@ -45,6 +45,14 @@ TEST(CommandInterpreter, GetsTheProgramsDirectoryLastOnPath) {
   EXPECT_EQ(WithDirectoryOnPath(Block({L"PATHEXT=.COM"}), L"E:\\k"), Block({L"PATHEXT=.COM", L"PATH=E:\\k"}));
 }
 
+TEST(CommandInterpreter, LooksForItsCommandOnPathOnly) {
+  EXPECT_EQ(InterpreterEnvironment(Block({L"A=1", L"PATH=C:\\bin"}), L"E:\\k"),
+            Block({L"A=1", L"PATH=C:\\bin;E:\\k", L"NoDefaultCurrentDirectoryInExePath=1"}));
+  EXPECT_EQ(InterpreterEnvironment(Block({L"nodefaultcurrentdirectoryinexepath=x", L"PATH=C:\\bin"}), L"E:\\k"),
+            Block({L"nodefaultcurrentdirectoryinexepath=x", L"PATH=C:\\bin;E:\\k"}))
+      << "the user's own setting, in any case, stays";
+}
+
 // The interpreter as the notes start it: a stand-in that writes down how it was started.
 TEST(CommandInterpreter, RunsTheCommandLineThroughComspecAndWaits) {
   const fs::path scratch = fs::temp_directory_path() / ("kalvor-comspec-" + std::to_string(GetCurrentProcessId()));
@@ -67,6 +75,7 @@ TEST(CommandInterpreter, RunsTheCommandLineThroughComspecAndWaits) {
   EXPECT_EQ(text.substr(0, text.find('\n')), "\"" + Narrow(fake) + "\" /c lis note.txt");
   const std::string directory = Narrow(ExecutableDirectory());
   EXPECT_NE(text.find(";" + directory + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n1\n"), std::string::npos) << "the current directory is not searched: " << text;
 }
 
 TEST(CommandInterpreter, ThatCannotStartIsSaidSo) {

@@ -130,7 +130,8 @@ TEST(WindowsConsole, TheNotesRunThroughComspecAndThePanelComesBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::string text = ReadFile(record);
   const std::string commandLine = text.substr(0, text.find('\n'));
-  const std::string path = text.substr(text.find('\n') + 1);
+  const std::string rest = text.substr(text.find('\n') + 1);
+  const std::string path = rest.substr(0, rest.find('\n') + 1);
   EXPECT_EQ(commandLine, "\"" + WindowsPath(KALVOR_FAKE_COMSPEC) + "\" /c lis note.txt");
   const std::string directory = WindowsPath(ProgramDirectory());
   EXPECT_TRUE(path.size() > directory.size() &&
