@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "panel/main_loop.hpp"
+#include "support/golden_screen.hpp"
 #include "windows/console_platform.hpp"
 #include "windows/win32.hpp"
 
@@ -70,6 +72,41 @@ class ConsolePlatformTest : public ::testing::Test {
   }
   std::unique_ptr<ConsolePlatform> platform_;
 };
+
+// The active screen buffer, as any program of the console sees it.
+std::vector<CHAR_INFO> ActiveCells(SMALL_RECT& window);
+
+// How many cells of the panel, centred in the console's window, differ from `screen`; the
+// first few are reported.
+int DifferencesFromTheConsole(const Screen& screen) {
+  SMALL_RECT window{};
+  const std::vector<CHAR_INFO> cells = ActiveCells(window);
+  const int rows = window.Bottom - window.Top + 1;
+  const int columns = window.Right - window.Left + 1;
+  if (rows < kScreenRows || columns < kScreenColumns) {
+    ADD_FAILURE() << "the console is " << columns << " x " << rows;
+    return kScreenRows * kScreenColumns;
+  }
+  const int top = (rows - kScreenRows) / 2;
+  const int left = (columns - kScreenColumns) / 2;
+  int differing = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const CHAR_INFO& got = cells[static_cast<std::size_t>((top + row - 1) * columns + left + column - 1)];
+      const Cell& want = screen.At(row, column);
+      if (static_cast<char32_t>(got.Char.UnicodeChar) != cp437::ToUnicode(want.Character) ||
+          (got.Attributes & 0xFF) != want.Colours.Value) {
+        if (++differing <= 5) {
+          ADD_FAILURE() << "row " << row << ", column " << column << ": U+" << std::hex
+                        << static_cast<unsigned>(got.Char.UnicodeChar) << " in " << got.Attributes << ", expected U+"
+                        << static_cast<unsigned>(cp437::ToUnicode(want.Character)) << " in "
+                        << int{want.Colours.Value};
+        }
+      }
+    }
+  }
+  return differing;
+}
 
 struct PressCase {
   const char* Reason;
@@ -148,7 +185,6 @@ TEST_F(ConsolePlatformTest, CtrlBreakIsAKeyOfThePanel) {
   EXPECT_EQ(platform_->ReadKey(), (KeyEvent{0, 0}));
 }
 
-// The active screen buffer, as any program of the console sees it.
 std::vector<CHAR_INFO> ActiveCells(SMALL_RECT& window) {
   HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -189,31 +225,7 @@ TEST(ConsolePlatform, DrawsTheFrameInABufferOfItsOwnAndGivesTheUsersBack) {
     platform->Present(screen);
     platform->WaitForKeyPress(std::chrono::milliseconds(10));  // draws before it waits
 
-    SMALL_RECT window{};
-    const std::vector<CHAR_INFO> cells = ActiveCells(window);
-    const int rows = window.Bottom - window.Top + 1;
-    const int columns = window.Right - window.Left + 1;
-    ASSERT_GE(rows, kScreenRows);
-    ASSERT_GE(columns, kScreenColumns);
-    const int top = (rows - kScreenRows) / 2;
-    const int left = (columns - kScreenColumns) / 2;
-    int differing = 0;
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int column = 1; column <= kScreenColumns; ++column) {
-        const CHAR_INFO& got = cells[static_cast<std::size_t>((top + row - 1) * columns + left + column - 1)];
-        const Cell& want = screen.At(row, column);
-        if (static_cast<char32_t>(got.Char.UnicodeChar) != cp437::ToUnicode(want.Character) ||
-            (got.Attributes & 0xFF) != want.Colours.Value) {
-          if (++differing <= 5) {
-            ADD_FAILURE() << "row " << row << ", column " << column << ": U+" << std::hex
-                          << static_cast<unsigned>(got.Char.UnicodeChar) << " in " << got.Attributes << ", expected U+"
-                          << static_cast<unsigned>(cp437::ToUnicode(want.Character)) << " in "
-                          << int{want.Colours.Value};
-          }
-        }
-      }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(DifferencesFromTheConsole(screen), 0);
     CONSOLE_CURSOR_INFO cursor{};
     HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
@@ -227,6 +239,43 @@ TEST(ConsolePlatform, DrawsTheFrameInABufferOfItsOwnAndGivesTheUsersBack) {
   const std::vector<CHAR_INFO> cells = ActiveCells(window);
   EXPECT_EQ(static_cast<unsigned>(cells.front().Char.UnicodeChar), unsigned{L'#'})
       << "the user's screen buffer is the active one again";
+}
+
+// The console platform with the seal taken as intact: the test program carries none.
+class SealedConsole final : public Platform {
+ public:
+  explicit SealedConsole(ConsolePlatform& console) : console_(console) {}
+  void Present(const Screen& screen) override { console_.Present(screen); }
+  KeyEvent ReadKey() override { return console_.ReadKey(); }
+  bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override {
+    return console_.WaitForKeyPress(timeout);
+  }
+  void DiscardTypeAhead() override { console_.DiscardTypeAhead(); }
+  CommandOutcome RunCommand(std::string_view commandLine) override { return console_.RunCommand(commandLine); }
+  FileSystem& Files() override { return console_.Files(); }
+  ExecutableCheck VerifyExecutable() override { return ExecutableCheck::kIntact; }
+
+ private:
+  ConsolePlatform& console_;
+};
+
+TEST_F(ConsolePlatformTest, ABareShiftEndsTheOpeningNoticeAndTheFirstPanelIsTheGoldenScreen) {
+  const std::optional<Screen> golden = test::GoldenFirstPanel();
+  ASSERT_TRUE(golden.has_value());
+  SealedConsole sealed(*platform_);
+  Program program(sealed);
+  std::thread typist = TypeLater({Record(true, VK_LSHIFT, 0x2A, 0, SHIFT_PRESSED)}, 300ms);
+  const auto start = std::chrono::steady_clock::now();
+  program.Start();
+  const auto took = std::chrono::steady_clock::now() - start;
+  typist.join();
+  EXPECT_LT(took, std::chrono::seconds(4)) << "the notice waits five seconds unless a key ends it";
+  EXPECT_EQ(test::DescribeDifferences(*golden, program.ModelScreen()), "");
+  // The panel is shown once the program waits for its first key; x has no command.
+  std::thread x = TypeLater({kLetterX}, 300ms);
+  program.Step();
+  x.join();
+  EXPECT_EQ(DifferencesFromTheConsole(*golden), 0) << "the console shows the model, cell for cell";
 }
 
 TEST(ConsolePlatform, IsRefusedWithoutAConsole) {
