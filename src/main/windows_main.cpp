@@ -168,7 +168,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   kalvor::Program program(*platform);
-  const int status = program.Run();
+  // A console blocks for its keys, so the run ends only where the program ends.
+  const int status = program.Run().value_or(255);
   platform->Restore();
   if (program.FailureReport()) {
     StandardStream errors(STD_ERROR_HANDLE);

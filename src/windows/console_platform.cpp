@@ -86,7 +86,7 @@ class ConsoleSession final : public ConsolePlatform {
     frame_ = screen;
     presented_ = true;
   }
-  KeyEvent ReadKey() override;
+  KeyRead ReadKey() override;
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
@@ -97,6 +97,8 @@ class ConsoleSession final : public ConsolePlatform {
   // Reads every input record waiting; true when a key press (or a bare modifier) among them
   // ends a pause.
   bool Pump();
+  // The console has gone (closed, or the input cannot be read): no key will come again.
+  void Gone() { gone_ = true; }
   // Waits for input or a control signal until `deadline`; true when either came.
   bool WaitOnce(std::optional<SteadyClock::time_point> deadline);
   bool TakeControlSignals();
@@ -112,6 +114,7 @@ class ConsoleSession final : public ConsolePlatform {
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
   bool taken_ = false;
   bool restored_ = false;
+  bool gone_ = false;
 
   std::deque<KeyEvent> keys_;
   Screen frame_;
@@ -186,19 +189,20 @@ void ConsoleSession::Restore() {
   if (gSignals.Ended) SetEvent(gSignals.Ended);
 }
 
-KeyEvent ConsoleSession::ReadKey() {
+KeyRead ConsoleSession::ReadKey() {
   Pump();
   // Keys already typed ahead are handled before anything is drawn: a burst is drawn once.
-  while (keys_.empty()) {
+  while (keys_.empty() && !gone_) {
     Draw();
     if (WaitOnce(std::nullopt)) {
       TakeControlSignals();
       Pump();
     }
   }
+  if (gone_) return KeyRead::InputGone(kClosedStatus);
   const KeyEvent key = keys_.front();
   keys_.pop_front();
-  return key;
+  return KeyRead::Of(key);
 }
 
 bool ConsoleSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
@@ -207,14 +211,15 @@ bool ConsoleSession::WaitForKeyPress(std::optional<std::chrono::microseconds> ti
   TakeControlSignals();
   std::optional<SteadyClock::time_point> deadline;
   if (timeout) deadline = SteadyClock::now() + *timeout;
-  for (;;) {
+  while (!gone_) {
     Draw();
     if (WaitOnce(deadline)) {
       const bool broke = TakeControlSignals();
-      if (Pump() || broke) return true;
+      if (Pump() || broke) return !gone_;
     }
     if (deadline && SteadyClock::now() >= *deadline) return false;
   }
+  return false;
 }
 
 void ConsoleSession::DiscardTypeAhead() {
@@ -242,14 +247,15 @@ CommandOutcome ConsoleSession::RunCommand(std::string_view commandLine) {
 bool ConsoleSession::Pump() {
   bool press = false;
   std::array<INPUT_RECORD, 64> records{};
-  for (;;) {
+  while (!gone_) {
     DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(input_, &waiting)) throw ProgramEnd{kClosedStatus};
-    if (waiting == 0) return press;
     DWORD count = 0;
-    if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &count)) {
-      throw ProgramEnd{kClosedStatus};
+    if (!GetNumberOfConsoleInputEvents(input_, &waiting) ||
+        (waiting > 0 && !ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &count))) {
+      Gone();
+      break;
     }
+    if (waiting == 0) return press;
     for (DWORD i = 0; i < count; ++i) {
       const INPUT_RECORD& record = records[i];
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -280,6 +286,7 @@ bool ConsoleSession::Pump() {
       }
     }
   }
+  return press;
 }
 
 bool ConsoleSession::WaitOnce(std::optional<SteadyClock::time_point> deadline) {
@@ -290,13 +297,13 @@ bool ConsoleSession::WaitOnce(std::optional<SteadyClock::time_point> deadline) {
   }
   const HANDLE handles[2] = {input_, gSignals.Wake};
   const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-  if (woken == WAIT_FAILED) throw ProgramEnd{kClosedStatus};
+  if (woken == WAIT_FAILED) Gone();
   return woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1;
 }
 
 bool ConsoleSession::TakeControlSignals() {
   ResetEvent(gSignals.Wake);
-  if (gSignals.Closing) throw ProgramEnd{kClosedStatus};
+  if (gSignals.Closing) Gone();
   const int breaks = gSignals.Breaks.exchange(0);
   // Ctrl+C and Ctrl+Break are the PC's Ctrl+Break: character 0, scan code 0.
   for (int i = 0; i < breaks && placement_.Fits && keys_.size() < kKeysWaitingBound; ++i) keys_.push_back(KeyEvent{0, 0});

@@ -136,7 +136,9 @@ TEST_F(ConsolePlatformTest, ReadsThePcKeyPressOfEachKeyEvent) {
   }
   Type(records);
   for (const PressCase& c : cases) {
-    const KeyEvent key = platform_->ReadKey();
+    const KeyRead read = platform_->ReadKey();
+    ASSERT_EQ(read.What, KeyRead::Kind::kKey) << c.Reason;
+    const KeyEvent key = read.Key;
     EXPECT_EQ(int{key.Character}, int{c.Expected.Character}) << c.Reason;
     EXPECT_EQ(int{key.ScanCode}, int{c.Expected.ScanCode}) << c.Reason;
   }
@@ -148,7 +150,7 @@ TEST_F(ConsolePlatformTest, ABareShiftEndsAPauseAndGivesNoKey) {
   typist.join();
   ASSERT_TRUE(ended);
   Type({kLetterX});
-  EXPECT_EQ(platform_->ReadKey(), (KeyEvent{'x', 0x2D})) << "the Shift press left no key";
+  EXPECT_EQ(platform_->ReadKey().Key, (KeyEvent{'x', 0x2D})) << "the Shift press left no key";
 }
 
 TEST_F(ConsolePlatformTest, TheReleaseOfCtrlEndsAPauseAndThatOfALetterDoesNot) {
@@ -163,14 +165,14 @@ TEST_F(ConsolePlatformTest, TheReleaseOfCtrlEndsAPauseAndThatOfALetterDoesNot) {
 TEST_F(ConsolePlatformTest, KeysTypedBeforeAPauseDoNotEndItAndStayToBeRead) {
   Type({kLetterX});
   EXPECT_FALSE(platform_->WaitForKeyPress(std::chrono::milliseconds(200)));
-  EXPECT_EQ(platform_->ReadKey(), (KeyEvent{'x', 0x2D}));
+  EXPECT_EQ(platform_->ReadKey().Key, (KeyEvent{'x', 0x2D}));
 }
 
 TEST_F(ConsolePlatformTest, DiscardingTheTypeAheadDropsEveryKeyWaiting) {
   Type({kLetterX, kLetterX, Record(true, VK_RETURN, 0x1C, L'\r')});
   platform_->DiscardTypeAhead();
   Type({Record(true, 'Q', 0x10, L'q')});
-  EXPECT_EQ(platform_->ReadKey(), (KeyEvent{'q', 0x10}));
+  EXPECT_EQ(platform_->ReadKey().Key, (KeyEvent{'q', 0x10}));
 }
 
 TEST_F(ConsolePlatformTest, CtrlBreakIsAKeyOfThePanel) {
@@ -182,7 +184,7 @@ TEST_F(ConsolePlatformTest, CtrlBreakIsAKeyOfThePanel) {
   const bool ended = platform_->WaitForKeyPress(std::chrono::seconds(5));
   breaker.join();
   ASSERT_TRUE(ended);
-  EXPECT_EQ(platform_->ReadKey(), (KeyEvent{0, 0}));
+  EXPECT_EQ(platform_->ReadKey().Key, (KeyEvent{0, 0}));
 }
 
 std::vector<CHAR_INFO> ActiveCells(SMALL_RECT& window) {
@@ -246,7 +248,7 @@ class SealedConsole final : public Platform {
  public:
   explicit SealedConsole(ConsolePlatform& console) : console_(console) {}
   void Present(const Screen& screen) override { console_.Present(screen); }
-  KeyEvent ReadKey() override { return console_.ReadKey(); }
+  KeyRead ReadKey() override { return console_.ReadKey(); }
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override {
     return console_.WaitForKeyPress(timeout);
   }
@@ -266,14 +268,14 @@ TEST_F(ConsolePlatformTest, ABareShiftEndsTheOpeningNoticeAndTheFirstPanelIsTheG
   Program program(sealed);
   std::thread typist = TypeLater({Record(true, VK_LSHIFT, 0x2A, 0, SHIFT_PRESSED)}, 300ms);
   const auto start = std::chrono::steady_clock::now();
-  program.Start();
+  EXPECT_EQ(program.Start(), Outcome::GoOn());
   const auto took = std::chrono::steady_clock::now() - start;
   typist.join();
   EXPECT_LT(took, std::chrono::seconds(4)) << "the notice waits five seconds unless a key ends it";
   EXPECT_EQ(test::DescribeDifferences(*golden, program.ModelScreen()), "");
   // The panel is shown once the program waits for its first key; x has no command.
   std::thread x = TypeLater({kLetterX}, 300ms);
-  program.Step();
+  EXPECT_EQ(program.Step(), Outcome::GoOn());
   x.join();
   EXPECT_EQ(DifferencesFromTheConsole(*golden), 0) << "the console shows the model, cell for cell";
 }
