@@ -127,12 +127,12 @@ WebKeyInput WebKeyPress(std::string_view code, char32_t typed, int modifiers) {
   // Modifiers alone, the lock keys, the keys the PC keyboard lacks, dead keys and input methods.
   if (typed < 0x20 || typed == 0x7F || (typed >= 0x80 && typed < 0xA0)) return BarePress();
 
-  // A letter goes by the letter the user's layout typed, as on a terminal (the M of an AZERTY
-  // keyboard saves where the US keyboard has its semicolon); any other character by the
-  // position of its key, else by the character as a terminal would.
-  const char32_t position =
-      IsAsciiLetter(typed) ? Lower(typed) : usCharacter != 0 ? static_cast<char32_t>(usCharacter) : typed;
-  return Typed(typed, pc::UsScan(position));
+  // A character goes by what the user's layout typed, as on a terminal: the scan code of the
+  // US key that types it (the M of an AZERTY keyboard saves where the US keyboard has its
+  // semicolon, and its comma is a comma, not the US M); a character the US keyboard lacks
+  // keeps the position of its key.
+  const std::uint8_t typedScan = pc::UsScan(IsAsciiLetter(typed) ? Lower(typed) : typed);
+  return Typed(typed, typedScan != 0 ? typedScan : pc::UsScan(static_cast<char32_t>(usCharacter)));
 }
 
 }  // namespace kalvor
