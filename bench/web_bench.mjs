@@ -41,18 +41,20 @@ async function keyTimes(page) {
   }, KEYS);
 }
 
-// The page in a frame of a page of its own, whose width changes between 1280 and 960 CSS
-// pixels: from the change to the end of the next frame (style, layout, the fit, the paint).
+// The page in a frame of a page of its own, whose width changes back and forth between two
+// `widths` (CSS pixels): from the change to the end of the next frame (style, layout, the fit,
+// the paint). Between 960 and 1280 the cells change size and every cell is painted again;
+// between 1280 and 1290 they keep it and the grid only moves.
 const HOST = '<!DOCTYPE html><html lang="it"><head><meta charset="utf-8"><link rel="icon" href="icon.svg"><title>resize</title></head>' +
   '<body style="margin:0"><iframe id="f" src="index.html" style="border:0;width:1280px;height:720px"></iframe></body></html>';
 
-async function resizeTimes(page, fitted) {
+async function resizeTimes(page, fitted, widths) {
   await page.goto(`${server.origin}/resize.html`);
   await page.waitForFunction(() => {
     const inner = document.getElementById('f').contentWindow;
     return inner.kalvor2 && typeof inner.kalvor2.state === 'function' && inner.kalvor2.state() === 'pause';
   }, { timeout: 10000 });
-  return page.evaluate(async (count, fit) => {
+  return page.evaluate(async (count, fit, sizes) => {
     const frame = document.getElementById('f');
     const inner = frame.contentWindow;
     inner.kalvor2.press('ShiftLeft', 'Shift', 1);
@@ -62,13 +64,13 @@ async function resizeTimes(page, fitted) {
     const times = [];
     for (let i = 0; i < count; i += 1) {
       const start = performance.now();
-      frame.style.width = i % 2 === 0 ? '960px' : '1280px';
+      frame.style.width = `${sizes[i % 2]}px`;
       await nextFrame();
       times.push(performance.now() - start);
       await nextFrame();
     }
     return times;
-  }, RESIZES, fitted);
+  }, RESIZES, fitted, widths);
 }
 
 const server = await harness.staticServer(folder, { '/resize.html': HOST });
@@ -86,8 +88,9 @@ try {
       await harness.press(page, 'ShiftLeft', 'Shift', 1);
       await harness.waitForState(page, 'panel');
       const keys = await keyTimes(page);
-      const fitted = await resizeTimes(page, true);
-      const unfitted = await resizeTimes(page, false);
+      const fitted = await resizeTimes(page, true, [960, 1280]);
+      const unfitted = await resizeTimes(page, false, [960, 1280]);
+      const nudged = await resizeTimes(page, true, [1290, 1280]);
       const us = (ms) => `${Math.round(ms * 1000)} us`;
       console.log(`${kind} ${await browser.version()}, headless, page on 127.0.0.1`);
       console.log(`  load to splash             first ${splash[0].toFixed(1)} ms, median of ${LOADS} ${median(splash).toFixed(1)} ms`);
@@ -95,6 +98,8 @@ try {
       console.log(`  viewport change to frame   fitted: median ${median(fitted).toFixed(1)} ms, 90th ${percentile(fitted, 0.9).toFixed(1)} ms;` +
                   ` the same grid unfitted: median ${median(unfitted).toFixed(1)} ms, 90th ${percentile(unfitted, 0.9).toFixed(1)} ms` +
                   ` (ratio ${(median(fitted) / median(unfitted)).toFixed(2)}) over ${RESIZES} changes`);
+      console.log(`  a 10 px change, same cells median ${median(nudged).toFixed(1)} ms, 90th ${percentile(nudged, 0.9).toFixed(1)} ms` +
+                  ` (ratio ${(median(nudged) / median(unfitted)).toFixed(2)} to the unfitted grid)`);
       await page.close();
     } finally {
       await browser.close();

@@ -90,6 +90,7 @@ const BOX_ARMS = new Map(Object.entries({
 }).map(([character, arms]) => [character.codePointAt(0), [...arms].map(Number)]));
 
 const SHADES = new Map([[0x2591, 0.25], [0x2592, 0.5], [0x2593, 0.75]]);
+const SHAPES = new Set([0x2588, 0x2580, 0x2584, 0x258C, 0x2590, ...SHADES.keys(), ...BOX_ARMS.keys()]);
 
 // Paints the block and line characters with whole pixels, so that neighbours join without a
 // seam at any size; true when `code` is one of them.
@@ -201,8 +202,11 @@ class Kalvor2Panel extends HTMLElement {
     this.setAttribute('aria-roledescription', 'pannello');
 
     this.frame = this.appendChild(Object.assign(document.createElement('div'), { className: 'k2-frame' }));
-    this.grid = this.frame.appendChild(Object.assign(document.createElement('canvas'), { className: 'k2-grid' }));
+    // The grid shows the top left of its canvas, which only ever grows: a smaller grid paints
+    // into the bitmap it has.
+    this.grid = this.frame.appendChild(Object.assign(document.createElement('div'), { className: 'k2-grid' }));
     this.grid.setAttribute('aria-hidden', 'true');
+    this.canvas = this.grid.appendChild(document.createElement('canvas'));
     this.keys = this.appendChild(Object.assign(document.createElement('div'), { className: 'k2-keys' }));
     this.keys.setAttribute('role', 'toolbar');
     this.keys.setAttribute('aria-label', 'Tasti del pannello');
@@ -453,26 +457,45 @@ class Kalvor2Panel extends HTMLElement {
     // The PC's cell is 9 x 16; a glyph of the page's fonts wants the same shape.
     const cellWidth = Math.max(3, Math.min(Math.floor((box.width * scale) / COLUMNS), Math.floor(((box.height * scale) / ROWS) * 9 / 16)));
     const cellHeight = Math.max(6, Math.round((cellWidth * 16) / 9));
-    const metrics = this.metrics;
-    if (metrics && metrics.width === cellWidth && metrics.height === cellHeight && metrics.scale === scale &&
-        metrics.boxWidth === box.width && metrics.boxHeight === box.height) return;
-    this.metrics = { width: cellWidth, height: cellHeight, scale, boxWidth: box.width, boxHeight: box.height };
     const grid = this.grid;
-    grid.width = cellWidth * COLUMNS;
-    grid.height = cellHeight * ROWS;
-    grid.style.width = `${grid.width / scale}px`;
-    grid.style.height = `${grid.height / scale}px`;
+    const width = cellWidth * COLUMNS;
+    const height = cellHeight * ROWS;
     // Centred on whole device pixels.
-    grid.style.left = `${Math.max(0, Math.floor((box.width * scale - grid.width) / 2)) / scale}px`;
-    grid.style.top = `${Math.max(0, Math.floor((box.height * scale - grid.height) / 2)) / scale}px`;
-    const context = grid.getContext('2d', { alpha: false });
+    const place = () => {
+      grid.style.left = `${Math.max(0, Math.floor((box.width * scale - width) / 2)) / scale}px`;
+      grid.style.top = `${Math.max(0, Math.floor((box.height * scale - height) / 2)) / scale}px`;
+    };
+    const metrics = this.metrics;
+    if (metrics && metrics.width === cellWidth && metrics.height === cellHeight && metrics.scale === scale) {
+      place();  // the same cells: the grid only moves
+      return;
+    }
+    this.metrics = { width: cellWidth, height: cellHeight, scale };
+    grid.style.width = `${width / scale}px`;
+    grid.style.height = `${height / scale}px`;
+    place();
+    const canvas = this.canvas;
+    if (canvas.width < width || canvas.height < height || metrics?.scale !== scale) {
+      canvas.width = width;
+      canvas.height = height;
+      canvas.style.width = `${width / scale}px`;
+      canvas.style.height = `${height / scale}px`;
+    }
+    const context = canvas.getContext('2d', { alpha: false });
     const family = '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace';
-    context.font = `100px ${family}`;
-    const advance = context.measureText('M').width / 100;
+    if (this.advance === undefined) {
+      context.font = `100px ${family}`;
+      this.advance = context.measureText('M').width / 100;  // of a monospace font, for any size
+    }
+    const advance = this.advance;
     const size = Math.max(4, Math.floor(Math.min(cellHeight * 0.9, (cellWidth * 0.98) / advance)));
     context.font = `${size}px ${family}`;
-    context.textAlign = 'center';
     context.textBaseline = 'middle';
+    // Each glyph advances by exactly one cell.
+    const glyphWidth = advance * size;
+    this.spaced = 'letterSpacing' in context;
+    if (this.spaced) context.letterSpacing = `${cellWidth - glyphWidth}px`;
+    this.inset = (cellWidth - glyphWidth) / 2;
     this.context = context;
     if (this.exports !== null) this.paintAll();
   }
@@ -500,22 +523,41 @@ class Kalvor2Panel extends HTMLElement {
       context.beginPath();
       context.rect(0, y, COLUMNS * width, height);
       context.clip();
-      let style = -1;
+      // Glyphs of one colour side by side go out as one run, spaced to the cells.
+      let run = '';
+      let runStart = 0;
+      let runColour = -1;
+      const flush = () => {
+        if (run === '') return;
+        context.fillStyle = this.foreground[runColour];
+        if (this.spaced) {
+          context.fillText(run, runStart * width + this.inset, y + height / 2 + height * 0.04);
+        } else {
+          [...run].forEach((glyph, i) => context.fillText(glyph, (runStart + i) * width + this.inset, y + height / 2 + height * 0.04));
+        }
+        run = '';
+      };
       for (let column = 0; column < COLUMNS; column += 1) {
         const value = shown[first + column];
         const attribute = value >>> 24;
         const code = value & 0x1FFFFF;
         if (attribute & 128) blinking = true;
-        if (code === 0x20 || ((attribute & 128) !== 0 && !this.blinkOn)) continue;
-        if ((attribute & 15) !== style) {
-          style = attribute & 15;
-          context.fillStyle = this.foreground[style];
+        const hidden = code === 0x20 || ((attribute & 128) !== 0 && !this.blinkOn);
+        const shape = !hidden && SHAPES.has(code);
+        if (hidden || shape || (attribute & 15) !== runColour || runStart + [...run].length !== column) flush();
+        if (hidden) continue;
+        if (shape) {
+          context.fillStyle = this.foreground[attribute & 15];
+          paintShape(context, code, column * width, y, width, height);
+          continue;
         }
-        const x = column * width;
-        if (!paintShape(context, code, x, y, width, height)) {
-          context.fillText(String.fromCodePoint(code), x + width / 2, y + height / 2 + height * 0.04);
+        if (run === '') {
+          runStart = column;
+          runColour = attribute & 15;
         }
+        run += String.fromCodePoint(code);
       }
+      flush();
       context.restore();
     }
     this.blink(blinking);
@@ -559,7 +601,7 @@ class Kalvor2Panel extends HTMLElement {
     context.beginPath();
     context.rect(x, y, width, height);
     context.clip();
-    context.fillText(String.fromCodePoint(code), x + width / 2, y + height / 2 + height * 0.04);
+    context.fillText(String.fromCodePoint(code), x + this.inset, y + height / 2 + height * 0.04);
     context.restore();
   }
 

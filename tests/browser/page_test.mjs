@@ -366,10 +366,10 @@ describe(`the panel in ${KIND}: crisp lines`, () => {
       await harness.holdPauses(page);
       await harness.openPage(page, server.address);
       await endSplash(page);
-      const box = await page.$eval('kalvor2-panel .k2-grid', (canvas) => ({ ...canvas.getBoundingClientRect().toJSON(), width: canvas.width }));
+      const box = await page.$eval('kalvor2-panel .k2-grid', (grid) => grid.getBoundingClientRect().toJSON());
       const shot = await harness.screenshot(page);
       assert.equal(shot.width, 1000 * scale);
-      const cell = box.width / COLUMNS;  // device pixels
+      const cell = (box.width * scale) / COLUMNS;  // device pixels
       const cellHeight = (box.height * scale) / ROWS;
       assert.equal(cell, Math.round(cell), 'whole-pixel cells');
       const left = Math.round(box.left * scale);
