@@ -94,7 +94,9 @@ try {
       const us = (ms) => `${Math.round(ms * 1000)} us`;
       console.log(`${kind} ${await browser.version()}, headless, page on 127.0.0.1`);
       console.log(`  load to splash             first ${splash[0].toFixed(1)} ms, median of ${LOADS} ${median(splash).toFixed(1)} ms`);
-      console.log(`  key to grid                median ${us(median(keys))}, 90th ${us(percentile(keys, 0.9))}, max ${us(Math.max(...keys))} over ${KEYS} keys`);
+      const mean = keys.reduce((sum, time) => sum + time, 0) / keys.length;
+      console.log(`  key to grid                median ${us(median(keys))}, 90th ${us(percentile(keys, 0.9))}, max ${us(Math.max(...keys))},` +
+                  ` mean ${us(mean)} over ${KEYS} keys`);
       console.log(`  viewport change to frame   fitted: median ${median(fitted).toFixed(1)} ms, 90th ${percentile(fitted, 0.9).toFixed(1)} ms;` +
                   ` the same grid unfitted: median ${median(unfitted).toFixed(1)} ms, 90th ${percentile(unfitted, 0.9).toFixed(1)} ms` +
                   ` (ratio ${(median(fitted) / median(unfitted)).toFixed(2)}) over ${RESIZES} changes`);

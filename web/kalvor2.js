@@ -31,6 +31,9 @@ const STORAGE_PREFIX = 'kalvor2/';
 const STATES = ['panel', 'pause', 'viewer', 'ended'];
 const [PAUSE, VIEWER, ENDED] = [1, 2, 3];
 const BLINK_MS = 500;
+// When the on-screen keys show, and when they stand beside the grid: as kalvor2.css has it.
+const KEYS_SHOWN = matchMedia('(pointer: coarse), (max-width: 720px)');
+const KEYS_BESIDE = matchMedia('(pointer: coarse) and (orientation: landscape)');
 
 // ---- The module, fetched and checked once for every panel of the page ---------------------
 
@@ -460,10 +463,12 @@ class Kalvor2Panel extends HTMLElement {
     const grid = this.grid;
     const width = cellWidth * COLUMNS;
     const height = cellHeight * ROWS;
-    // Centred on whole device pixels.
+    // Centred on whole device pixels; right over the on-screen keys when they lie under it, in
+    // reach of the thumb that presses them.
+    const keysUnder = KEYS_SHOWN.matches && !KEYS_BESIDE.matches;
     const place = () => {
       grid.style.left = `${Math.max(0, Math.floor((box.width * scale - width) / 2)) / scale}px`;
-      grid.style.top = `${Math.max(0, Math.floor((box.height * scale - height) / 2)) / scale}px`;
+      grid.style.top = `${Math.max(0, Math.floor((box.height * scale - height) / (keysUnder ? 1 : 2))) / scale}px`;
     };
     const metrics = this.metrics;
     if (metrics && metrics.width === cellWidth && metrics.height === cellHeight && metrics.scale === scale) {

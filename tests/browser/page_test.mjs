@@ -197,13 +197,16 @@ describe(`the panel in ${KIND}: the golden screens`, () => {
     await assertScreen(page, 'defaults');
   });
 
-  test('Esc ends and offers a restart', async () => {
+  test('Esc ends and offers a restart, in view in a low window too', async () => {
+    await page.setViewport({ width: 1280, height: 600 });
     await endSplash(page);
     await pressTaken(page, 'Escape', 'Escape');
     await harness.waitForState(page, 'ended');
     assert.deepEqual(await screenText(page), Array(ROWS).fill(' '.repeat(COLUMNS)));
     const button = await page.$('kalvor2-panel .k2-ended button');
     assert.ok(await button.isVisible());
+    const box = await button.boundingBox();
+    assert.ok(box.y >= 0 && box.y + box.height <= 600, `the restart button at ${box.y}-${box.y + box.height} of 600`);
     await button.click();
     await harness.waitForState(page, 'pause');
     await assertScreen(page, 'splash');
@@ -492,6 +495,11 @@ describe(`the panel in ${KIND}: offline`, () => {
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
       const manifest = await page.evaluate(() => fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json()));
       assert.ok(manifest.icons.length > 0 && manifest.start_url && manifest.display === 'standalone');
+      if (KIND === 'chromium') {
+        const client = await page.createCDPSession();
+        assert.deepEqual((await client.send('Page.getInstallabilityErrors')).installabilityErrors, [], 'installable');
+        await client.detach();
+      }
       await own.close();
       await page.reload();
       await harness.waitForState(page, 'pause');
