@@ -1,13 +1,13 @@
 // Keeps the page's files for starting with the network off. The cache is named after the
-// build's hashes, so a new build installs a new service worker and its own files replace the
-// old ones at once.
+// build's hashes, so a new build installs a new service worker with files of its own; it takes
+// over once no page of the old build is open, so that a page never mixes the files of two
+// builds (whose integrity hashes would refuse each other).
 const CACHE = 'kalvor2-@KALVOR_CACHE_VERSION@';
 const FILES = ['./', 'index.html', 'kalvor2.css', 'kalvor2.js', 'kalvor2.wasm', 'note.txt', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' }))))
-    .then(() => self.skipWaiting()));
+    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -512,6 +512,42 @@ describe(`the panel in ${KIND}: offline`, () => {
   });
 });
 
+describe(`the panel in ${KIND}: a new build`, () => {
+  test('replaces the cached files once no page of the old one is open', async () => {
+    const folder = harness.temporaryCopy(PAGE_DIR);
+    const own = await harness.staticServer(folder);
+    try {
+      let page = await harness.newPage(browser);
+      await page.goto(own.address);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+      const before = await page.evaluate(async () => [await caches.keys(), await (await fetch('note.txt')).text()]);
+      assert.equal(before[0].length, 1);
+      // What a new build changes: its notes, and with them the cache's name in the worker.
+      fs.appendFileSync(path.join(folder, 'note.txt'), 'UNA NUOVA VERSIONE\n');
+      const worker = path.join(folder, 'sw.js');
+      fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(before[0][0], `${before[0][0]}0`));
+      await page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        await registration.update();
+        const installing = registration.installing ?? registration.waiting;
+        if (installing && installing.state !== 'installed') {
+          await new Promise((resolve) => installing.addEventListener('statechange', () => installing.state !== 'installing' && resolve()));
+        }
+      });
+      assert.equal(await page.evaluate(async () => (await fetch('note.txt')).text()), before[1], 'the open page keeps its own build');
+      await page.close();
+      page = await harness.newPage(browser);
+      await page.goto(own.address);
+      await page.waitForFunction(async () => (await caches.keys()).length === 1 && (await caches.keys())[0].endsWith('0'), { timeout: 10000, polling: 100 });
+      assert.match(await page.evaluate(async () => (await fetch('note.txt')).text()), /UNA NUOVA VERSIONE\n$/);
+      await page.close();
+    } finally {
+      await own.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 describe(`the panel in ${KIND}: its own timers`, () => {
   test('the confirmation ends by itself and the notice goes', async () => {
     const page = await freshPage({ held: false });
