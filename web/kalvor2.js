@@ -575,7 +575,7 @@ class Kalvor2Panel extends HTMLElement {
     this.paintChanged();
   }
 
-  // Paints every cell that changed since it was last painted (all of them after a resize).
+  // Paints every cell that changed since it was last painted.
   paintChanged() {
     const shown = new Uint32Array(this.exports.memory.buffer, this.exports.kalvor_cells(), ROWS * COLUMNS);
     let blinking = false;
