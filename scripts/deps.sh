@@ -59,7 +59,11 @@ case "${1:-}" in
     modules=tests/browser/node_modules
     if ! cmp -s tests/browser/package-lock.json "$modules/.installed-lock.json"; then
       echo "deps: installing the browser tests' node modules"
-      PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error
+      # Debian's node trusts only its own copy of the public roots; the system's bundle also
+      # holds the certificates that the machine's administrator added.
+      trust=()
+      [[ -r /etc/ssl/certs/ca-certificates.crt ]] && trust=(--cafile /etc/ssl/certs/ca-certificates.crt)
+      PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error "${trust[@]}"
       cp tests/browser/package-lock.json "$modules/.installed-lock.json"
     fi
     ;;
