@@ -16,6 +16,7 @@
 #include "page_text.hpp"
 #include "page_view.hpp"
 #include "panel/main_loop.hpp"
+#include "panel/panel_layout.hpp"
 #include "web/web_keyboard.hpp"
 #include "web/web_platform.hpp"
 #include "web/web_session.hpp"
@@ -105,21 +106,6 @@ void DrawViewer() {
   });
 }
 
-// The viewer's action for a key press of the page, by lis's own keys.
-lis::Action ViewerAction(const KeyEvent& key) {
-  switch (key.ScanCode) {
-    case 0x48: return lis::Action::kLineUp;
-    case 0x50: return lis::Action::kLineDown;
-    case 0x49: return lis::Action::kPageUp;
-    case 0x51: return lis::Action::kPageDown;
-    case 0x47: return lis::Action::kHome;
-    case 0x4F: return lis::Action::kEnd;
-    default: break;
-  }
-  if (key.Character == 27) return lis::Action::kQuit;
-  return lis::ActionOfByte(key.Character);
-}
-
 void CloseViewer() {
   viewer.reset();
   viewerReport.clear();
@@ -180,11 +166,11 @@ std::string Announcement() {
   const DesignState& design = page->program.Panel().Design;
   const int selected = ToWhole(design.Selection);
   if (selected >= 1 && selected <= kItemCount) {
-    const FieldCell& field = FieldOf(static_cast<Item>(selected));
-    const std::string row = RowText(screen, ToWhole(field.Row));
+    const layout::Place field = layout::FieldOf(static_cast<Item>(selected)).At;
+    const std::string row = RowText(screen, field.Row);
     // The field's column counts characters; the row's text is UTF-8.
     std::size_t byte = 0;
-    for (int column = 1; column < ToWhole(field.Column) && byte < row.size(); ++column) {
+    for (int column = 1; column < field.Column && byte < row.size(); ++column) {
       byte += DecodeUtf8(std::string_view(row).substr(byte)).Length;
     }
     said += std::string(kItemNames[static_cast<std::size_t>(selected - 1)]) + ": " + Phrase(row, byte) + ". ";
@@ -287,7 +273,7 @@ KALVOR_EXPORT(kalvor_viewer_press) int ViewerPress(int codeLength, std::uint32_t
     return 1;
   }
   if (input.Type != WebKeyInput::Kind::kKey) return 1;
-  const lis::Action action = ViewerAction(input.Key);
+  const lis::Action action = lis::ActionOfKey(input.Key);
   if (action == lis::Action::kQuit) {
     CloseViewer();
   } else if (viewer->Apply(action)) {

@@ -13,9 +13,6 @@
 
 namespace kalvor {
 
-// Raised when the program waits for a key and the script has none left: the scripted run ends.
-struct ScriptExhausted {};
-
 class ScriptedPlatform final : public Platform {
  public:
   using Clock = std::chrono::microseconds;
@@ -29,7 +26,9 @@ class ScriptedPlatform final : public Platform {
   void PressModifierLater(Clock after);
 
   void Present(const Screen& screen) override;
-  KeyEvent ReadKey() override;
+  // kNoKeyYet once the script (and the key source) has no key left: the scripted run stops there.
+  KeyRead ReadKey() override;
+  // A wait without a time-out needs a press still to come in the script.
   bool WaitForKeyPress(std::optional<Clock> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;

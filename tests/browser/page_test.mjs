@@ -13,11 +13,12 @@ import { parseArgs } from 'node:util';
 import * as harness from './harness.mjs';
 
 const { values: options } = parseArgs({
-  options: { browser: { type: 'string' }, page: { type: 'string' }, golden: { type: 'string' } },
+  options: { browser: { type: 'string' }, page: { type: 'string' }, golden: { type: 'string' }, palette: { type: 'string' } },
 });
 const KIND = options.browser;
 const PAGE_DIR = path.resolve(options.page);
 const GOLDEN_DIR = path.resolve(options.golden);
+const PALETTE = path.resolve(options.palette);
 const ROWS = 25;
 const COLUMNS = 80;
 
@@ -35,6 +36,14 @@ function readGolden(name) {
     if (parts.length === 4 && parts[2] === 'on') legend.set(parts[0], [Number(parts[1]), Number(parts[3])]);
   }
   return { glyphs, colours: section('colours').map((row) => row.map((mark) => legend.get(mark))) };
+}
+
+// The sixteen [red, green, blue] rows of the program's one palette.
+function readPalette() {
+  const table = fs.readFileSync(PALETTE, 'utf8').split('kVgaPalette', 2)[1].split('};', 1)[0];
+  const rows = [...table.matchAll(/\{0x([0-9A-F]{2}), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}/g)].map((m) => m.slice(1).map((h) => parseInt(h, 16)));
+  assert.equal(rows.length, 16);
+  return rows;
 }
 
 async function assertScreen(page, golden, panel = 'window.kalvor2') {
@@ -119,6 +128,35 @@ describe(`the panel in ${KIND}: the golden screens`, () => {
     await endSplash(page);
     await assertScreen(page, 'defaults');
     assert.deepEqual(page.problems, [], 'a normal load logs no error and fetches nothing missing (the icon included)');
+  });
+
+  test('the grid is painted in the program\'s palette', async () => {
+    await endSplash(page);
+    const classes = await page.evaluate(() => {
+      const out = [];
+      for (let n = 0; n < 16; n += 1) {
+        const span = document.createElement('span');
+        span.className = `f${n}${n < 8 ? ` b${n}` : ''}`;
+        document.body.appendChild(span);
+        const style = getComputedStyle(span);
+        out.push([style.color, style.backgroundColor]);
+        span.remove();
+      }
+      return out;
+    });
+    const palette = readPalette();
+    palette.forEach(([r, g, b], n) => {
+      assert.equal(classes[n][0], `rgb(${r}, ${g}, ${b})`, `foreground class f${n}`);
+      if (n < 8) assert.equal(classes[n][1], `rgb(${r}, ${g}, ${b})`, `background class b${n}`);
+    });
+    // And on the canvas: the default panel's blue frame (row 24's cyan help line, row 1's grey).
+    const box = await page.$eval('kalvor2-panel .k2-grid', (grid) => grid.getBoundingClientRect().toJSON());
+    const shot = await harness.screenshot(page);
+    const at = (row, column) => shot.pixel(Math.round(box.left + (column - 0.9) * (box.width / COLUMNS)), Math.round(box.top + (row - 0.95) * (box.height / ROWS)));
+    const { colours } = readGolden('defaults');
+    for (const [row, column] of [[1, 1], [5, 2], [24, 1], [18, 79]]) {
+      assert.deepEqual(at(row, column), palette[colours[row - 1][column - 1][1]], `the background of row ${row}, column ${column}`);
+    }
   });
 
   test('+ on the diameter', async () => {

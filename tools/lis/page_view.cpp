@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <utility>
+
+#include "base/pc_keyboard.hpp"
 
 namespace lis {
 
-Action ActionOfByte(int byte) {
-  switch (byte) {
-    case -1: case 'q': case 'Q': case 3: return Action::kQuit;
+Action ActionOfKey(kalvor::KeyEvent key) {
+  switch (key.Character) {
+    case 'q': case 'Q': case 3: case 27: return Action::kQuit;
     case ' ': case 'f': case 6: return Action::kPageDown;
     case 'b': case 2: return Action::kPageUp;
     case 'j': case 'e': case '\r': case '\n': return Action::kLineDown;
@@ -16,8 +19,19 @@ Action ActionOfByte(int byte) {
     case 'g': case '<': return Action::kHome;
     case 'G': case '>': return Action::kEnd;
     case 12: return Action::kRedraw;
+    case 0: break;
     default: return Action::kNone;
   }
+  using kalvor::pc::PcKey;
+  constexpr std::pair<PcKey, Action> kKeys[] = {
+      {PcKey::kDown, Action::kLineDown}, {PcKey::kUp, Action::kLineUp},     {PcKey::kPageDown, Action::kPageDown},
+      {PcKey::kPageUp, Action::kPageUp}, {PcKey::kHome, Action::kHome},     {PcKey::kEnd, Action::kEnd},
+  };
+  for (const auto& [pcKey, action] : kKeys) {
+    const kalvor::pc::PcKeyCodes& codes = kalvor::pc::kPcKeys[static_cast<std::size_t>(pcKey)];
+    if (key == codes.Plain || key == codes.Ctrl) return action;
+  }
+  return Action::kNone;
 }
 
 PageView::PageView(std::string_view file, std::string_view title, bool utf8, PageSize size)

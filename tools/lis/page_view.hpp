@@ -8,15 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/key_event.hpp"
 #include "page_text.hpp"
 
 namespace lis {
 
 enum class Action { kNone, kQuit, kLineDown, kLineUp, kPageDown, kPageUp, kHome, kEnd, kRedraw };
 
-// The action of a key that sends one byte (a letter, space, Enter, a control character); Esc
-// and the other escape sequences are the reader's to tell apart.
-Action ActionOfByte(int byte);
+// The action of a key press as the PC keyboard gives it (a terminal's sequences decoded by the
+// panel's own decoder, or a browser's key event): the character decides where there is one,
+// the key's position for the cursor and page keys, with Ctrl too.
+Action ActionOfKey(kalvor::KeyEvent key);
 
 struct PageSize {
   int Rows = 24;
