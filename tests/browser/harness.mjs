@@ -1,6 +1,6 @@
 // The web page in a real browser: a static server on 127.0.0.1 over a page folder, Chromium or
-// Firefox ESR driven by puppeteer-core (Chromium over its DevTools protocol, Firefox over
-// WebDriver BiDi), and the screenshots' pixels. Shared by the page test and the page benchmark.
+// Firefox ESR driven by browser_driver.mjs (Chromium over its DevTools protocol, Firefox over
+// WebDriver BiDi, with nothing but node), and the screenshots' pixels. Shared by the page test and the page benchmark.
 
 import fs from 'node:fs';
 import http from 'node:http';
@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { execFileSync } from 'node:child_process';
-import puppeteer from 'puppeteer-core';
+import * as driver from './browser_driver.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -68,8 +68,8 @@ function which(names) {
 }
 
 export const BROWSERS = {
-  chromium: () => ({ browser: 'chrome', executablePath: which(['chromium', 'chromium-browser']) }),
-  firefox: () => ({ browser: 'firefox', executablePath: which(['firefox-esr', 'firefox']) }),
+  chromium: () => which(['chromium', 'chromium-browser']),
+  firefox: () => which(['firefox-esr', 'firefox']),
 };
 
 // A fresh headless browser with an empty profile of its own. `javascript: false` starts it
@@ -84,10 +84,7 @@ export async function launch(kind, { javascript = true } = {}) {
   } else if (!javascript) {
     prefs['javascript.enabled'] = false;
   }
-  return puppeteer.launch({
-    ...BROWSERS[kind](), headless: true, args, extraPrefsFirefox: prefs,
-    defaultViewport: { width: 1280, height: 800 }, protocolTimeout: 60000,
-  });
+  return driver.launch(kind, { executablePath: BROWSERS[kind](), args, prefs });
 }
 
 // Run before the page's own scripts: while the tab's sessionStorage says "kalvor2-hold-pauses",
