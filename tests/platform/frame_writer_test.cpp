@@ -89,7 +89,7 @@ TEST_F(FrameWriterTest, FirstFrameClearsAndDrawsEveryCell) {
   WriteAt(screen, 1, 1, "\xDA\xC4\xC4\xBF", kPanel);
   WriteAt(screen, 25, 75, "fine\xDB", kSelected);
   const std::string bytes = Send(screen);
-  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "a full frame starts from a cleared screen";
+  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[m\x1b[2J", 0), 0u) << "a full frame starts from a cleared screen";
   EXPECT_EQ(terminal_.RowText(1).substr(0, 12), "┌──┐");
   ExpectShows(screen);
   EXPECT_FALSE(terminal_.CursorVisible);
@@ -116,7 +116,7 @@ TEST_F(FrameWriterTest, ColourChangeIsSentOncePerRun) {
   EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[30;46m300") << "only what differs from the colours in force";
   // Only the colours change back: the cells are written again in the panel's colours.
   WriteAt(screen, 11, 53, "300", kPanel);
-  EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[34;47m300");
+  EXPECT_EQ(Send(screen), "\b\b\b\x1b[34;47m300") << "three columns back: three backspaces";
   ExpectShows(screen);
 }
 
@@ -189,7 +189,7 @@ TEST_F(CentredFrameWriterTest, PanelSitsInTheMiddle) {
   ExpectShows(screen);
   EXPECT_EQ(terminal_.At(3, 11).Rendition, "\x1b[0m") << "the surround keeps the terminal's own colours";
   screen.At(25, 80).Character = '!';
-  EXPECT_EQ(Send(screen), "\x1b[28;90H!");
+  EXPECT_EQ(Send(screen), "\b!") << "the cursor stands just right of the panel's last cell";
 }
 
 struct PlacementCase {

@@ -16,6 +16,7 @@
 #include "platform/command_runner.hpp"
 #include "platform/pseudo_terminal.hpp"
 #include "platform/terminal/tty_mode.hpp"
+#include "platform/vt_grid.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace kalvor {
@@ -577,8 +578,13 @@ TEST_F(JobControlTest, ResizeShowsTheNoticeWhileTooSmallThenThePanelCentred) {
   ioctl(pty_.Slave(), TIOCSWINSZ, &size);
   const std::string panel = pty_.ReadUntil(std::string(1, kLastCell));
   EXPECT_NE(panel.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(panel.find("\x1b[3;11H"), std::string::npos) << "2 rows above the panel, 10 columns left of it";
-  EXPECT_NE(panel.find("\x1b[27;11H"), std::string::npos) << "and its last row two rows above the bottom";
+  test::VtGrid terminal(30, 100);
+  terminal.Feed(panel.substr(panel.rfind("\x1b[2J")));
+  EXPECT_EQ(terminal.RowText(2), std::string(100, ' ')) << "2 rows above the panel";
+  EXPECT_EQ(terminal.RowText(3), std::string(10, ' ') + std::string(80, 'k') + std::string(10, ' '))
+      << "10 columns left of it";
+  EXPECT_EQ(terminal.RowText(27), std::string(10, ' ') + std::string(79, 'k') + kLastCell + std::string(10, ' '))
+      << "and its last row two rows above the bottom";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A small terminal for the frame writer's tests: it understands exactly the sequences the
 // writer may send (cursor position, row and column moves, CR and LF, erase display, erase
-// characters and erase to the line's end in the background in force, repeat, SGR, cursor
+// characters and erase to the line's end in the background in force, repeat, backspace, SGR, cursor
 // shown or hidden, synchronized update marks) and UTF-8 text, with autowrap off, and fails
 // the test on any other byte. The colours in force are kept in one complete form
 // ("ESC [ 0 ; foreground ; background [; 7] [; 5] m"), whatever sequence of changes set them,
@@ -43,6 +43,11 @@ class VtGrid {
       } else if (byte == '\n') {
         EXPECT_LT(CursorRow, rows_) << "a line feed on the last row scrolls the terminal";
         if (CursorRow < rows_) ++CursorRow;
+        lastGlyph_.reset();
+        ++i;
+      } else if (byte == '\b') {
+        EXPECT_GT(CursorColumn, 1) << "a backspace in the first column";
+        if (CursorColumn > 1) --CursorColumn;
         lastGlyph_.reset();
         ++i;
       } else if (byte < 0x20 || byte == 0x7f) {
@@ -115,7 +120,10 @@ class VtGrid {
       EXPECT_TRUE(lastGlyph_.has_value()) << "repeat without a character before it";
       for (int k = number(parameters); k > 0 && lastGlyph_; --k) Put(*lastGlyph_);
     } else if (final == 'J' && parameters == "2") {
-      for (Cell& cell : cells_) cell = Cell{U' ', rendition_, Paper()};
+      // Like every erase, in the background in force and nothing else.
+      for (int row = 1; row <= rows_; ++row) {
+        for (int column = 1; column <= columns_; ++column) Erase(row, column);
+      }
       ++Erasures;
     } else if (final == 'm') {
       Select(parameters);

@@ -66,7 +66,7 @@ class TerminalSession final : public TerminalPlatform {
   TerminalSession(const Options& options, const termios& original)
       : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(sys::RawModeOf(original)),
         writer_(options.Colours, options.Glyphs, options.Caps), take_(TakeScreenSequence(options.Caps)),
-        giveBack_(GiveScreenBackSequence(options.Caps)) {}
+        giveBack_(GiveScreenBackSequence(options.Caps)), hidesCursor_(options.Caps.HideCursor) {}
   ~TerminalSession() override { Restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -113,6 +113,7 @@ class TerminalSession final : public TerminalPlatform {
   FrameWriter writer_;
   const std::string take_;      // the screen taken over, as this terminal can
   const std::string giveBack_;  // and given back
+  const bool hidesCursor_;      // the take hides the cursor
 
   // The screen taken over, then `keyboard` (keyboard modes live on the alternate screen).
   // Whatever modes a command left on are reset on the way in and out.
@@ -161,6 +162,7 @@ bool TerminalSession::Start(std::string& error) {
   std::string start(kSynchronizedOutputQuery);
   start += protocol_.EnterSequence();
   WriteAll(TakeScreenWith(start));
+  if (hidesCursor_) writer_.InvalidateWithCursorHidden();
   terminal_signals::SetAwaitingReply(protocol_.Negotiating());
   UpdateSignalSequences();
   CheckSize();
@@ -249,8 +251,13 @@ void TerminalSession::TakeBack() {
   WriteAll(TakeScreenWith(protocol_.ReinstateMode()));
   terminal_signals::SetHandedOver(false);
   UpdateSignalSequences();
-  // Whatever the command left on the screen, the panel is drawn afresh.
-  writer_.Invalidate();
+  // Whatever the command left on the screen, the panel is drawn afresh; the take hid the
+  // cursor already.
+  if (hidesCursor_) {
+    writer_.InvalidateWithCursorHidden();
+  } else {
+    writer_.Invalidate();
+  }
   CheckSize();
 }
 
