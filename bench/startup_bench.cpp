@@ -27,7 +27,8 @@ constexpr std::string_view kBlockGlyph = "\xE2\x96\x88";
 // A program under test on a pseudo-terminal of 80 x 25, in a scratch directory.
 class Child {
  public:
-  Child(const char* binary, const char* directory) {
+  // `trace`, when given, is a file for strace's record of the program's system calls.
+  Child(const char* binary, const char* directory, const char* trace = nullptr) {
     winsize size{25, 80, 0, 0};
     start_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
@@ -37,11 +38,39 @@ class Child {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
       unsetenv("NO_COLOR");
+      if (trace) execlp("strace", "strace", "-qq", "-o", trace, binary, static_cast<char*>(nullptr));
       execl(binary, binary, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
+
+  // Waits for the program to end by itself; its exit status, or -1.
+  int Wait() {
+    for (int round = 0; round < 500; ++round) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      char buffer[4096];
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 10) > 0 && read(master_, buffer, sizeof buffer) <= 0) continue;
+    }
+    return -1;
+  }
+
+  // Reads until nothing more has come for `quiet`.
+  void Settle(std::chrono::milliseconds quiet) {
+    for (;;) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(quiet.count())) <= 0 || !ReadSome()) return;
+    }
+  }
   ~Child() {
+    if (pid_ < 0) {
+      close(master_);
+      return;
+    }
     kill(pid_, SIGTERM);
     // Drain until the child has gone, so that it never blocks on a full pseudo-terminal.
     for (int status = 0; waitpid(pid_, &status, WNOHANG) == 0;) {
@@ -203,6 +232,47 @@ void BM_FloodOfKeys(benchmark::State& state) { Flood(state, KALVOR_BINARY, true)
 void BM_FloodOfKeysNcurses(benchmark::State& state) { Flood(state, KALVOR_CURSES_SCREEN, false); }
 BENCHMARK(BM_FloodOfKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FloodOfKeysNcurses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// System calls per paced key: the whole program under strace, its panel up, then `keys` keys
+// typed one at a time, each once the frame of the one before has come, then Esc. The calls of
+// a run without keys are taken off, so what is left is the keys' own.
+long TracedCalls(const char* directory, int keys) {
+  const std::string trace = std::string(directory) + "/trace";
+  long lines = -1;
+  {
+    Child child(KALVOR_BINARY, directory, trace.c_str());
+    if (child.SecondsToFirstFrame() < 0) return -1;
+    child.Type("x");
+    if (!child.WaitFor("H= leggi note")) return -1;
+    child.Settle(std::chrono::milliseconds(100));
+    for (int k = 0; k < keys; ++k) {
+      child.Type(k % 2 == 0 ? "+" : "-");
+      child.Settle(std::chrono::milliseconds(20));
+    }
+    child.Type("\x1b");
+    if (child.Wait() != 0) return -1;
+  }
+  std::ifstream in(trace);
+  lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  unlink(trace.c_str());
+  return lines;
+}
+
+void BM_SystemCallsPerKey(benchmark::State& state) {
+  Scratch scratch;
+  constexpr int kKeys = 100;
+  for (auto _ : state) {
+    const long without = TracedCalls(scratch.path.c_str(), 0);
+    const long with = TracedCalls(scratch.path.c_str(), kKeys);
+    if (without < 0 || with < 0) {
+      state.SkipWithError("strace could not run the program");
+      break;
+    }
+    state.counters["calls_per_key"] = static_cast<double>(with - without) / kKeys;
+  }
+}
+BENCHMARK(BM_SystemCallsPerKey)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -24,7 +24,7 @@ case "${1:-}" in
     # groff-base to check the manual pages.
     packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base "${web[@]}" "${browser[@]}")
     ;;
-  bench) packages+=(libbenchmark-dev libncurses-dev "${web[@]}" "${browser[@]}") ;;
+  bench) packages+=(libbenchmark-dev libncurses-dev libgtest-dev strace less "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;
   web) packages+=("${web[@]}") ;;
   "") ;;

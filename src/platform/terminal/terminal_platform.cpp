@@ -92,7 +92,7 @@ class TerminalSession final : public TerminalPlatform {
   };
 
   Arrivals PollOnce(std::optional<SteadyClock::time_point> deadline);
-  void PumpReadyInput();
+  void PumpReadyInput(bool afterDrainingRead = false);
   bool ReadInput();
   void Collect(Arrivals& arrivals);
   [[noreturn]] void TerminalGone();
@@ -135,6 +135,8 @@ class TerminalSession final : public TerminalPlatform {
   bool taken_ = false;
   bool restored_ = false;
   bool outputBroken_ = false;
+  bool inputDrained_ = false;   // the last read took less than it asked for: all there was
+  bool lastKeyDrained_ = false;  // the key ReadKey last gave came by such a read, with no key after it
 };
 
 bool TerminalSession::Start(std::string& error) {
@@ -188,20 +190,25 @@ void TerminalSession::Restore() {
 }
 
 KeyEvent TerminalSession::ReadKey() {
-  PumpReadyInput();
+  PumpReadyInput(lastKeyDrained_);
+  lastKeyDrained_ = false;
   // Keys already typed ahead are handled before anything is drawn: a burst is drawn once.
+  bool polled = false;
   while (keys_.empty()) {
     Draw();
     PollOnce(std::nullopt);
+    polled = true;
   }
   const KeyEvent key = keys_.front();
   keys_.pop_front();
+  lastKeyDrained_ = polled && inputDrained_ && keys_.empty();
   return key;
 }
 
 bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
   // Presses typed before the wait began do not end it, not even a lone Esc that its time-out
   // resolves only later: what counts is when the bytes arrived.
+  lastKeyDrained_ = false;
   PumpReadyInput();
   pressesFrom_ = SteadyClock::now();
   std::optional<SteadyClock::time_point> deadline;
@@ -214,6 +221,7 @@ bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> t
 }
 
 void TerminalSession::DiscardTypeAhead() {
+  lastKeyDrained_ = false;
   // Bounded, so that a flood of input cannot keep the program here.
   for (int round = 0; round < 64; ++round) {
     keys_.clear();
@@ -226,6 +234,7 @@ void TerminalSession::DiscardTypeAhead() {
 
 CommandOutcome TerminalSession::RunCommand(std::string_view commandLine) {
   // The command gets the terminal showing what was last presented.
+  lastKeyDrained_ = false;
   Draw();
   HandOver();
   const CommandOutcome outcome = RunThroughInterpreter(commandLine);
@@ -302,12 +311,17 @@ TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::t
   return arrivals;
 }
 
-void TerminalSession::PumpReadyInput() {
+void TerminalSession::PumpReadyInput(bool afterDrainingRead) {
   // What has already arrived, without a wait: asking the kernel how much is pending costs
   // no poll, so a key costs one poll, the one that waits for it.
   if (keys_.size() >= kKeysWaitingBound) return;
+  // Right after a key whose read took less than it asked for, and so all there was, asking
+  // the kernel again would cost a call for nothing: a paced key costs its poll, its read
+  // and the frame's write. What arrives meanwhile ends the next poll at once. Anything but
+  // the next key (a pause above all, which must know what was typed before it) asks.
+  const bool drained = afterDrainingRead;
   int pending = 0;
-  if (ioctl(in_, FIONREAD, &pending) == 0 && pending > 0) {
+  if (!drained && ioctl(in_, FIONREAD, &pending) == 0 && pending > 0) {
     if (!ReadInput()) TerminalGone();
   } else {
     // The rest of a sequence cut short may be waiting in the kernel still; only once nothing
@@ -322,7 +336,9 @@ bool TerminalSession::ReadInput() {
   char buffer[4096];
   // Every key takes at least one byte, so the keys waiting stay within the bound.
   const std::size_t room = kKeysWaitingBound - std::min(keys_.size(), kKeysWaitingBound - 1);
-  const ssize_t n = read(in_, buffer, std::min(sizeof buffer, room));
+  const std::size_t asked = std::min(sizeof buffer, room);
+  const ssize_t n = read(in_, buffer, asked);
+  inputDrained_ = n > 0 && static_cast<std::size_t>(n) < asked;
   if (n > 0) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyClock::now());
     return true;
