@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,49 @@ BENCHMARK(BM_StartUpNcursesOneScreen)
     ->Iterations(1)
     ->Repetitions(30)
     ->ReportAggregatesOnly(true);
+
+// The three side by side: start after start in turn (kalvor2, ncurses, the floor), so that
+// whatever else the machine does falls on all of them alike; medians over all the starts,
+// and the median of the per-set ratios over 8 sets of 30.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_StartUpSideBySide(benchmark::State& state) {
+  Scratch scratch;
+  constexpr int kSets = 8, kStarts = 30;
+  const char* binaries[] = {KALVOR_BINARY, KALVOR_CURSES_SCREEN, KALVOR_FLOOR_SCREEN};
+  for (auto _ : state) {
+    std::vector<double> all[3];
+    std::vector<double> ratioToPeer, ratioToFloor;
+    for (int set = 0; set < kSets; ++set) {
+      std::vector<double> times[3];
+      for (int start = 0; start < kStarts; ++start) {
+        for (int which = 0; which < 3; ++which) {
+          Child child(binaries[which], scratch.path.c_str());
+          const double seconds = child.SecondsToFirstFrame();
+          if (seconds < 0) {
+            state.SkipWithError("a first frame never came");
+            return;
+          }
+          times[which].push_back(seconds * 1e3);
+          all[which].push_back(seconds * 1e3);
+        }
+      }
+      ratioToPeer.push_back(Median(times[0]) / Median(times[1]));
+      ratioToFloor.push_back(Median(times[0]) / Median(times[2]));
+    }
+    state.counters["kalvor2_ms"] = Median(all[0]);
+    state.counters["ncurses_ms"] = Median(all[1]);
+    state.counters["floor_ms"] = Median(all[2]);
+    state.counters["ratio_to_ncurses"] = Median(ratioToPeer);
+    state.counters["ratio_to_ncurses_min"] = *std::min_element(ratioToPeer.begin(), ratioToPeer.end());
+    state.counters["ratio_to_ncurses_max"] = *std::max_element(ratioToPeer.begin(), ratioToPeer.end());
+    state.counters["ratio_to_floor"] = Median(ratioToFloor);
+  }
+}
+BENCHMARK(BM_StartUpSideBySide)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident memory before and after 10^6 keys typed ahead as fast as the terminal takes them:
 // for kalvor2 "a" on the first panel (a key without a command), for the ncurses program any

@@ -176,7 +176,16 @@ class FramePlanner {
       if (needed_[i]) ++neededCount_;
     }
     nextNeeded_[kCells] = kCells;
-    for (int i = kCells - 1; i >= 0; --i) nextNeeded_[i] = needed_[i] ? i : nextNeeded_[i + 1];
+    for (int i = kCells - 1; i >= 0; --i) {
+      nextNeeded_[i] = needed_[i] ? i : nextNeeded_[i + 1];
+      // The runs that start at each cell: equal cells, and blanks that erase alike.
+      const bool rowEnd = ColumnOf(i) == kScreenColumns;
+      sameEnd_[i] = !rowEnd && CellAt(i + 1) == CellAt(i) ? sameEnd_[i + 1] : i;
+      eraseEnd_[i] = !erasable_[i] ? -1
+                     : !rowEnd && erasable_[i + 1] && SamePaper(CellAt(i + 1).Colours, CellAt(i).Colours) ? eraseEnd_[i + 1]
+                                                                                                    : i;
+    }
+    for (int i = 0; i < kCells; ++i) previousNeeded_[i] = needed_[i] ? i : i > 0 ? previousNeeded_[i - 1] : -1;
   }
 
   int Needed() const { return neededCount_; }
@@ -189,12 +198,20 @@ class FramePlanner {
       std::vector<Entry>& bucket = buckets_[static_cast<std::size_t>(f)];
       if (bucket.empty()) continue;
       // States whose cursor is elsewhere only move, possibly to this very cell; those whose
-      // cursor is here take every step after them.
-      for (std::size_t k = 0; k < bucket.size(); ++k) {
-        if (!AtCell(bucket[k].At, f)) Moves(f, static_cast<int>(k));
+      // cursor is here take every step after them. A state that the cheapest one reaches by
+      // a motion and a colour change for no more than it cost is left out.
+      std::size_t cheapest = 0;
+      for (std::size_t k = 1; k < bucket.size(); ++k) {
+        if (bucket[k].Cost < bucket[cheapest].Cost) cheapest = k;
       }
       for (std::size_t k = 0; k < bucket.size(); ++k) {
-        if (AtCell(bucket[k].At, f)) Steps(f, static_cast<int>(k));
+        if (k != cheapest && Dominated(bucket[cheapest], bucket[k])) bucket[k].Cost = kPruned;
+      }
+      for (std::size_t k = 0; k < bucket.size(); ++k) {
+        if (bucket[k].Cost != kPruned && !AtCell(bucket[k].At, f)) Moves(f, static_cast<int>(k));
+      }
+      for (std::size_t k = 0; k < bucket.size(); ++k) {
+        if (bucket[k].Cost != kPruned && AtCell(bucket[k].At, f)) Steps(f, static_cast<int>(k));
       }
     }
     // The end: the cursor where the screen wants it, if it shows.
@@ -238,6 +255,22 @@ class FramePlanner {
   // Unchanged cells are written again only when the next cell to draw is this close on the
   // same row: further on, any cursor motion is shorter.
   static constexpr int kLongestRewrite = 8;
+  static constexpr std::size_t kPruned = static_cast<std::size_t>(-1);
+
+  // `b` is no better than `a` followed by a motion to b's cursor and a change to b's colours.
+  bool Dominated(const PlannerEntry& a, const PlannerEntry& b) const {
+    if (b.At.Repeatable || b.At.Row == 0 || b.At.Column == 0 || b.At.Column > kScreenColumns) return false;
+    std::size_t change = 0;
+    if (b.At.Colours == FrameWriter::kDefaultColours) {
+      change = a.At.Colours == FrameWriter::kDefaultColours ? 0 : 3;
+    } else if (b.At.Colours >= 0) {
+      if (a.At.Colours != b.At.Colours) change = ColoursLength(a.At.Colours, Attribute{static_cast<std::uint8_t>(b.At.Colours)});
+      // From the defaults a plain attribute stays the defaults: not the same state.
+      if (a.At.Colours == FrameWriter::kDefaultColours && IsPlain(Attribute{static_cast<std::uint8_t>(b.At.Colours)}, w_.colours_))
+        return false;
+    }
+    return a.Cost + change + static_cast<std::size_t>(MotionLength(a.At, b.At.Row, b.At.Column)) <= b.Cost;
+  }
 
   using State = PlannerState;
   using Kind = PlannerStep::Kind;
@@ -282,6 +315,8 @@ class FramePlanner {
   // The shortest SGR sequence from the colours in force to `to`: the parts that change, or
   // a reset with what differs from the defaults.
   static std::string Colours(int from, Attribute to, ColourMode mode) {
+    if (from == to.Value) return {};
+    if (from == FrameWriter::kDefaultColours && IsPlain(to, mode)) return {};
     std::string complete = SgrFor(to, mode);
     if (complete == "\x1b[0m") complete = "\x1b[m";
     if (from == FrameWriter::kUnknownColours) return complete;
@@ -410,8 +445,11 @@ class FramePlanner {
     go(next);
     // Unchanged cells just before it may be cheaper to reach and write again ("CSI H" and a
     // blank rather than a position in the second column).
-    for (int q = std::max(f, next - kLongestRewrite); q < next; ++q) {
-      if (RowOf(q) == RowOf(next)) go(q);
+    // (A state at a cell of its own writes them on anyway.)
+    if (!AtCell(e.At, f)) {
+      for (int q = std::max(f, next - kLongestRewrite); q < next; ++q) {
+        if (RowOf(q) == RowOf(next)) go(q);
+      }
     }
     // An erase that covers the next cell may start further left, over blanks that look the
     // same already, where the cursor is cheaper to reach.
@@ -451,12 +489,8 @@ class FramePlanner {
     }
     // Repeat the glyph just written over the equal cells that follow.
     if (caps().Repeat && e.At.Repeatable && ColumnOf(f) > 1) {
-      const Cell& previous = CellAt(f - 1);
-      int last = f - 1, lastNeeded = -1;
-      while (last < rowEnd && CellAt(last + 1) == previous) {
-        ++last;
-        if (needed_[last]) lastNeeded = last;
-      }
+      const int last = sameEnd_[f - 1];
+      const int lastNeeded = previousNeeded_[last] >= f ? previousNeeded_[last] : -1;
       for (const int end : {lastNeeded, last}) {
         if (end < f) continue;
         const int count = end - f + 1;
@@ -466,11 +500,8 @@ class FramePlanner {
     }
     // Erase blanks: characters, or the rest of the row, in colours with the right paper.
     if (erasable_[f]) {
-      int last = f, lastNeeded = needed_[f] ? f : -1;
-      while (last < rowEnd && erasable_[last + 1] && SamePaper(CellAt(last + 1).Colours, cell.Colours)) {
-        ++last;
-        if (needed_[last]) lastNeeded = last;
-      }
+      const int last = eraseEnd_[f];
+      const int lastNeeded = previousNeeded_[last] >= f ? previousNeeded_[last] : -1;
       if (lastNeeded >= 0) {
         // The paper: the colours in force where they do, else the cell's, else only the
         // background changed.
@@ -534,6 +565,9 @@ class FramePlanner {
   std::array<bool, kCells> needed_{};
   std::array<bool, kCells> erasable_{};
   std::array<int, kCells + 1> nextNeeded_{};
+  std::array<int, kCells> previousNeeded_{};  // the last cell to draw up to each, or -1
+  std::array<int, kCells> sameEnd_{};         // the last of the equal cells from each, in its row
+  std::array<int, kCells> eraseEnd_{};        // the last blank that erases like it, or -1
   int neededCount_ = 0;
   std::vector<std::vector<Entry>>& buckets_;
 };
@@ -581,7 +615,7 @@ std::string FrameWriter::Render(const Screen& screen) {
   if (full) {
     // A clear in the terminal's defaults, or, where the panel covers the whole terminal and
     // it erases in the background colour, in the colours of the commonest blank, which are
-    // then there already: whichever draws the frame in fewer bytes.
+    // then there already.
     std::vector<int> clears = {kDefaultColours};
     if (caps_.BackgroundColourErase && placement_.RowOffset == 0 && placement_.ColumnOffset == 0 &&
         rows_ == kScreenRows && columns_ == kScreenColumns && colours_ != ColourMode::kMonochrome) {
@@ -595,7 +629,9 @@ std::string FrameWriter::Render(const Screen& screen) {
           first[static_cast<std::size_t>(cell.Colours.Background())] = cell.Colours.Value;
       }
       const auto commonest = static_cast<std::size_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
-      if (blanks[commonest] > 0) clears.push_back(first[commonest]);
+      // Every blank of that paper is then drawn already, and the first cell needs its
+      // colours selected either way: the clear in the defaults is not worth planning too.
+      if (blanks[commonest] > 0) clears = {first[commonest]};
     }
     bool planned = false;
     const int coloursBefore = coloursInForce_;
