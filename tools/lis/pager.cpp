@@ -32,6 +32,9 @@ constexpr int kOut = STDOUT_FILENO;
 // that a lone Esc still feels immediate.
 constexpr int kSequenceWaitMs = 50;
 
+// The line count is taken this many bytes at a time between keys: a few milliseconds.
+constexpr std::size_t kCountedPiece = 8 << 20;
+
 namespace terminal_signals = kalvor::sys::terminal_signals;
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -104,6 +107,13 @@ class RawTerminal {
     if (n == 1) return byte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
     return -1;
+  }
+
+  // Whether a key (or a signal's news) is waiting, without waiting for one.
+  bool InputWaiting() {
+    if (terminal_signals::Suspended()) return true;
+    pollfd fds[2] = {{kIn, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+    return ::poll(fds, 2, 0) != 0;
   }
 
   // Whether the terminal was resized, or taken again after a stop (its screen is gone), since
@@ -213,14 +223,22 @@ struct Place {
 // up inside a long line lays that line out again from its start.
 class Pager {
  public:
-  Pager(std::string_view file, std::string_view title, bool utf8)
-      : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8), lines_(CountLines(file)) {
+  Pager(const FileView& file, std::string_view title, bool utf8)
+      : file_(file.Bytes()), title_(RenderLine(title, utf8)), utf8_(utf8), lines_(file) {
+    // A small file is counted before its first page, a large one only begun.
+    lines_.Advance(kCountedPiece);
     Relayout();
   }
 
   void Run(RawTerminal& terminal) {
     Draw();
     for (;;) {
+      // The lines are counted while no key waits, a piece at a time, so that a key is never
+      // kept waiting for more than one piece.
+      if (!lines_.Known() && !terminal.InputWaiting()) {
+        if (lines_.Advance(kCountedPiece)) Draw();
+        continue;
+      }
       const std::optional<Action> action = ReadAction(terminal);
       const bool resized = terminal.TakeResized();
       if (resized) Relayout();
@@ -278,8 +296,12 @@ class Pager {
     return {place.LineStart, place.Line, rows[rows.size() - count]};
   }
 
-  // The place after the file's last row.
-  Place End() const { return {file_.size(), lines_, {file_.size(), 0, 0}}; }
+  // The place after the file's last row; its line number needs the count, which is
+  // finished first.
+  Place End() {
+    lines_.Advance(file_.size());
+    return {file_.size(), *lines_.Total(), {file_.size(), 0, 0}};
+  }
 
   // Keeps a full page in view: at the end of the file the page moves up until its last row
   // is the file's last.
@@ -349,8 +371,12 @@ class Pager {
   // of the screen is never written and no terminal scrolls.
   std::string StatusLine(std::size_t lastLine, bool end) const {
     char where[96];
-    std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_ == 0 ? 0 : top_.Line + 1,
-                  lines_ == 0 ? 0 : lastLine + 1, lines_, end ? " (fine)" : "");
+    const bool empty = file_.empty();
+    const std::optional<std::size_t> lines = lines_.Total();
+    // Until the count is known it shows as "?".
+    const std::string total = lines ? std::to_string(*lines) : "?";
+    std::snprintf(where, sizeof where, "  righe %zu-%zu di %s%s", empty ? 0 : top_.Line + 1, empty ? 0 : lastLine + 1,
+                  total.c_str(), end ? " (fine)" : "");
     const std::string text = " " + title_ + where + "  (q/Esc esce, spazio avanti, b indietro) ";
     std::string line;
     LayOutRow(text, {}, std::max(size_.Columns - 1, 1), utf8_, &line);
@@ -360,18 +386,18 @@ class Pager {
   std::string_view file_;
   std::string title_;
   bool utf8_;
-  std::size_t lines_;
+  LineCount lines_;
   Size size_;
   Place top_;
 };
 
 }  // namespace
 
-void Page(std::string_view file, std::string_view title, bool utf8) {
+void Page(const FileView& file, std::string_view title, bool utf8) {
   Pager pager(file, title, utf8);
   RawTerminal terminal(true);
   if (!terminal.Active()) {
-    WriteAll(kOut, file);
+    WriteAll(kOut, file.Bytes());
     return;
   }
   pager.Run(terminal);
