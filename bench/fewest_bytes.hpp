@@ -17,9 +17,9 @@
 
 #include "base/cp437.hpp"
 #include "base/screen.hpp"
-#include "platform/terminal/frame_writer.hpp"
-#include "platform/terminal/glyphs.hpp"
-#include "platform/terminal/palette.hpp"
+#include "terminal/frame_writer.hpp"
+#include "terminal/glyphs.hpp"
+#include "terminal/palette.hpp"
 
 namespace kalvor::bench {
 

@@ -23,9 +23,9 @@
 
 #include "base/cp437.hpp"
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
-#include "platform/terminal/frame_writer.hpp"
-#include "platform/vt_grid.hpp"
+#include "support/vt_grid.hpp"
+#include "terminal/frame_writer.hpp"
+#include "testing/scripted_platform.hpp"
 #include "fewest_bytes.hpp"
 
 namespace kalvor {

@@ -1,6 +1,6 @@
 #include "core/param_file.hpp"
 
-#include "console/file_number_text.hpp"
+#include "number_text/file_number_text.hpp"
 
 namespace kalvor {
 

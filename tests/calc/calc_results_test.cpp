@@ -18,7 +18,7 @@
 #include "console/numeric_formats.hpp"
 #include "core/accuracy.hpp"
 #include "core/coil_calc.hpp"
-#include "platform/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 #include "support/calc_output.hpp"
 #include "support/scripted_run.hpp"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "support/screen_text.hpp"
 
 namespace kalvor {

@@ -15,7 +15,7 @@
 
 #include "core/param_file.hpp"
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_run.hpp"
 

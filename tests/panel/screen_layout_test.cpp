@@ -8,7 +8,7 @@
 
 #include "base/cp437.hpp"
 #include "panel/screen_layout.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "support/drawn_panel.hpp"
 #include "support/screen_cells.hpp"
 #include "support/screen_text.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/design_state.hpp"
 #include "panel/panel_state.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 
 namespace kalvor::test {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 
 namespace kalvor::test {
 

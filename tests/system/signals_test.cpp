@@ -1,5 +1,5 @@
 #include "system/signals.hpp"
-#include "system/terminal_signals.hpp"
+#include "terminal/terminal_signals.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -20,7 +20,7 @@
 #include "page_text.hpp"
 #include "system/io.hpp"
 #include "system/raw_mode.hpp"
-#include "system/terminal_signals.hpp"
+#include "terminal/terminal_signals.hpp"
 
 namespace lis {
 namespace {

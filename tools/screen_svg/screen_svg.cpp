@@ -5,7 +5,7 @@
 
 #include "base/cp437.hpp"
 #include "base/utf8.hpp"
-#include "platform/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace kalvor::screen_svg {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "screen_svg.hpp"
 
 namespace {
