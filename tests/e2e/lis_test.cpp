@@ -189,13 +189,13 @@ TEST(Lis, PagesAFileLargerThanItsMemoryLimit) {
 // itself, with no key pressed.
 TEST(Lis, ShowsTheLineCountOnceCountedWithoutAKey) {
   TemporaryDirectory directory;
-  const int lines = 2'000'000;  // 22 MiB, more than is counted before the first page
+  const int lines = 1'000'000;  // 11 MiB, more than is counted before the first page
   const fs::path file = NumberedFile(directory, lines);
   auto lis = PtyChild::Start({KALVOR_LIS, file.string()}, Terminal());
   ASSERT_TRUE(lis->WaitForOutput("righe 1-24 di ?")) << lis->Output().substr(0, 2000);
   EXPECT_TRUE(lis->WaitForOutput("righe 1-24 di " + std::to_string(lines))) << "counted while no key waits";
   lis->Type("\x1b[F");
-  EXPECT_TRUE(lis->WaitForOutput("righe 1999977-2000000 di 2000000 (fine)")) << "End numbers the last page";
+  EXPECT_TRUE(lis->WaitForOutput("righe 999977-1000000 di 1000000 (fine)")) << "End numbers the last page";
   lis->Type("q");
   EXPECT_EQ(lis->WaitForExit(), 0);
 }

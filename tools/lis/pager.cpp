@@ -32,8 +32,8 @@ constexpr int kOut = STDOUT_FILENO;
 // that a lone Esc still feels immediate.
 constexpr int kSequenceWaitMs = 50;
 
-// The line count is taken this many bytes at a time between keys: a few milliseconds.
-constexpr std::size_t kCountedPiece = 8 << 20;
+// The line count is taken this many bytes at a time between keys: well under a millisecond.
+constexpr std::size_t kCountedPiece = 2 << 20;
 
 namespace terminal_signals = kalvor::sys::terminal_signals;
 
