@@ -162,30 +162,40 @@ class FramePlanner {
  public:
   FramePlanner(const FrameWriter& writer, const Screen& screen, const Screen* shown, int clearedIn)
       : w_(writer), screen_(screen), buckets_(writer.scratch_->Buckets) {
-    for (int i = 0; i < kCells; ++i) {
-      const Cell& cell = screen.Cells[static_cast<std::size_t>(i)];
-      erasable_[i] = Erasable(cell);
-      if (shown) {
-        needed_[i] = !(cell == shown->Cells[static_cast<std::size_t>(i)]);
-      } else if (clearedIn == FrameWriter::kDefaultColours) {
-        // After a clear, blanks in the colours it was made in are already there.
-        needed_[i] = !(Blank(cell) && IsPlain(cell.Colours, w_.colours_));
-      } else {
-        needed_[i] = !(erasable_[i] && PaperFits(clearedIn, cell.Colours));
+    for (int row = 0; row < kScreenRows; ++row) {
+      const int first = row * kScreenColumns, last = first + kScreenColumns - 1;
+      // A row the terminal shows already takes no step: every cell of it is unneeded, and no
+      // erase or repeat starts in it.
+      const bool unchanged =
+          shown && std::equal(screen.Cells.begin() + first, screen.Cells.begin() + last + 1, shown->Cells.begin() + first);
+      for (int i = first; i <= last; ++i) {
+        const Cell& cell = CellAt(i);
+        erasable_[i] = !unchanged && Erasable(cell);
+        if (unchanged) {
+          needed_[i] = false;
+        } else if (shown) {
+          needed_[i] = !(cell == shown->Cells[static_cast<std::size_t>(i)]);
+        } else if (clearedIn == FrameWriter::kDefaultColours) {
+          // After a clear, blanks in the colours it was made in are already there.
+          needed_[i] = !(Blank(cell) && IsPlain(cell.Colours, w_.colours_));
+        } else {
+          needed_[i] = !(erasable_[i] && PaperFits(clearedIn, cell.Colours));
+        }
+        if (needed_[i]) ++neededCount_;
+        previousNeeded_[i] = needed_[i] ? i : i > 0 ? previousNeeded_[i - 1] : -1;
       }
-      if (needed_[i]) ++neededCount_;
+      // The runs that start at each cell: equal cells, and blanks that erase alike.
+      for (int i = last; i >= first; --i) {
+        const bool rowEnd = i == last;
+        sameEnd_[i] = !unchanged && !rowEnd && CellAt(i + 1) == CellAt(i) ? sameEnd_[i + 1] : i;
+        eraseEnd_[i] = !erasable_[i] ? -1
+                       : !rowEnd && erasable_[i + 1] && SamePaper(CellAt(i + 1).Colours, CellAt(i).Colours)
+                           ? eraseEnd_[i + 1]
+                           : i;
+      }
     }
     nextNeeded_[kCells] = kCells;
-    for (int i = kCells - 1; i >= 0; --i) {
-      nextNeeded_[i] = needed_[i] ? i : nextNeeded_[i + 1];
-      // The runs that start at each cell: equal cells, and blanks that erase alike.
-      const bool rowEnd = ColumnOf(i) == kScreenColumns;
-      sameEnd_[i] = !rowEnd && CellAt(i + 1) == CellAt(i) ? sameEnd_[i + 1] : i;
-      eraseEnd_[i] = !erasable_[i] ? -1
-                     : !rowEnd && erasable_[i + 1] && SamePaper(CellAt(i + 1).Colours, CellAt(i).Colours) ? eraseEnd_[i + 1]
-                                                                                                    : i;
-    }
-    for (int i = 0; i < kCells; ++i) previousNeeded_[i] = needed_[i] ? i : i > 0 ? previousNeeded_[i - 1] : -1;
+    for (int i = kCells - 1; i >= 0; --i) nextNeeded_[i] = needed_[i] ? i : nextNeeded_[i + 1];
   }
 
   int Needed() const { return neededCount_; }
@@ -284,10 +294,7 @@ class FramePlanner {
   const Cell& CellAt(int i) const { return screen_.Cells[static_cast<std::size_t>(i)]; }
   const std::string& Glyph(int i) const { return w_.glyphBytes_[CellAt(i).Character]; }
 
-  bool Blank(const Cell& cell) const {
-    return w_.glyphs_ == GlyphMode::kAscii ? cp437::ToAscii(cell.Character) == ' '
-                                           : cp437::ToUnicode(cell.Character) == U' ';
-  }
+  bool Blank(const Cell& cell) const { return w_.glyphBytes_[cell.Character] == " "; }
   bool Erasable(const Cell& cell) const {
     // Erased cells take the background in force and lose every other attribute, so a
     // blinking or reverse-video blank is written.
