@@ -208,8 +208,8 @@ class FramePlanner {
       std::vector<Entry>& bucket = buckets_[static_cast<std::size_t>(f)];
       if (bucket.empty()) continue;
       // States whose cursor is elsewhere only move, possibly to this very cell; those whose
-      // cursor is here take every step after them. A state that the cheapest one reaches by
-      // a motion and a colour change for no more than it cost is left out.
+      // cursor is here take every step after them. A state that the cheapest one does all
+      // it does for no more is left out.
       std::size_t cheapest = 0;
       for (std::size_t k = 1; k < bucket.size(); ++k) {
         if (bucket[k].Cost < bucket[cheapest].Cost) cheapest = k;
@@ -267,19 +267,11 @@ class FramePlanner {
   static constexpr int kLongestRewrite = 8;
   static constexpr std::size_t kPruned = static_cast<std::size_t>(-1);
 
-  // `b` is no better than `a` followed by a motion to b's cursor and a change to b's colours.
-  bool Dominated(const PlannerEntry& a, const PlannerEntry& b) const {
-    if (b.At.Repeatable || b.At.Row == 0 || b.At.Column == 0 || b.At.Column > kScreenColumns) return false;
-    std::size_t change = 0;
-    if (b.At.Colours == FrameWriter::kDefaultColours) {
-      change = a.At.Colours == FrameWriter::kDefaultColours ? 0 : 3;
-    } else if (b.At.Colours >= 0) {
-      if (a.At.Colours != b.At.Colours) change = ColoursLength(a.At.Colours, Attribute{static_cast<std::uint8_t>(b.At.Colours)});
-      // From the defaults a plain attribute stays the defaults: not the same state.
-      if (a.At.Colours == FrameWriter::kDefaultColours && IsPlain(Attribute{static_cast<std::uint8_t>(b.At.Colours)}, w_.colours_))
-        return false;
-    }
-    return a.Cost + change + static_cast<std::size_t>(MotionLength(a.At, b.At.Row, b.At.Column)) <= b.Cost;
+  // `b` is no better than `a`: the same cursor and colours, no dearer, and `a` may repeat
+  // whatever `b` may.
+  static bool Dominated(const PlannerEntry& a, const PlannerEntry& b) {
+    return a.At.Row == b.At.Row && a.At.Column == b.At.Column && a.At.Colours == b.At.Colours &&
+           (a.At.Repeatable || !b.At.Repeatable) && a.Cost <= b.Cost;
   }
 
   using State = PlannerState;
@@ -452,8 +444,8 @@ class FramePlanner {
     go(next);
     // Unchanged cells just before it may be cheaper to reach and write again ("CSI H" and a
     // blank rather than a position in the second column).
-    // (A state at a cell of its own writes them on anyway.)
-    if (!AtCell(e.At, f)) {
+    // (A state at a cell of the same row writes them on anyway.)
+    if (!AtCell(e.At, f) || RowOf(f) != RowOf(next)) {
       for (int q = std::max(f, next - kLongestRewrite); q < next; ++q) {
         if (RowOf(q) == RowOf(next)) go(q);
       }
