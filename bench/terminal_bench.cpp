@@ -238,10 +238,7 @@ std::vector<Frame> RunSequence(ColourMode mode) {
     return std::nullopt;
   });
   Program app{platform};
-  try {
-    app.Run();
-  } catch (const ScriptExhausted&) {
-  }
+  app.Run();  // until the sequence has no key left
   return frames;
 }
 

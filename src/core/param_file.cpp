@@ -18,7 +18,7 @@ namespace {
 // Reads the first five fields of `file` into `saved` and leaves the file just after the fifth.
 void ReadFields(InputFile& file, SavedParams& saved) {
   FileReader reader(file, kParamFileReadLimit);
-  for (int item = 1; item <= kSavedCount; ++item) saved[static_cast<Item>(item)] = ParseNumberField(reader);
+  for (const Item item : kSavedItems) saved[item] = ParseNumberField(reader);
   reader.GiveBackReadAhead();
 }
 

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   kalvor::Program program(*platform);
-  const int status = program.Run();
+  // A terminal blocks for its keys, so the run ends only where the program ends.
+  const int status = program.Run().value_or(255);
   platform->Restore();
   if (program.FailureReport()) std::fprintf(stderr, "%s\n", program.FailureReport()->c_str());
   return status;

@@ -1,4 +1,4 @@
-// The sixteen PC text colours as the terminal can show them: the VGA palette in 24-bit colour,
+// The sixteen PC text colours as the terminal can show them: the VGA palette (base/palette.hpp) in 24-bit colour,
 // its nearest match among the xterm 256 colours, or the sixteen ANSI colours, whichever the
 // terminal says it has, or no colour at all; and the SGR sequence that selects a cell's
 // attribute.
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/palette.hpp"
 #include "base/screen.hpp"
 
 namespace kalvor {
@@ -17,18 +18,6 @@ namespace kalvor {
 // panel's light-grey or black background keep the terminal's default colours, every other
 // background (the selection, the help bars, the title) is shown in reverse video.
 enum class ColourMode { kAnsi16, kIndexed256, kTrueColour, kMonochrome };
-
-struct Rgb {
-  std::uint8_t Red = 0, Green = 0, Blue = 0;
-  friend constexpr bool operator==(Rgb, Rgb) = default;
-};
-
-inline constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 // What the terminal offers, from the values of COLORTERM and TERM (either may be null).
 ColourMode ColourModeFor(const char* term, const char* colorTerm);

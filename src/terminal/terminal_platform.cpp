@@ -77,11 +77,15 @@ class TerminalSession final : public TerminalPlatform {
     frame_ = screen;
     framePresented_ = true;
   }
-  KeyEvent ReadKey() override;
+  KeyRead ReadKey() override;
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
-  ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
+  ExecutableCheck VerifyExecutable() override {
+    checkError_ = 0;
+    return CheckRunningExecutable(&checkError_);
+  }
+  std::string ExecutableCheckCause() override { return checkError_ != 0 ? std::strerror(checkError_) : ""; }
   void Restore() override;
 
  private:
@@ -95,7 +99,7 @@ class TerminalSession final : public TerminalPlatform {
   void PumpReadyInput(bool afterDrainingRead = false);
   bool ReadInput();
   void Collect(Arrivals& arrivals);
-  [[noreturn]] void TerminalGone();
+  void TerminalGone();
 
   void Draw();
   void CheckSize();
@@ -135,6 +139,8 @@ class TerminalSession final : public TerminalPlatform {
   bool taken_ = false;
   bool restored_ = false;
   bool outputBroken_ = false;
+  bool gone_ = false;  // the input has hung up for good
+  int checkError_ = 0;  // why the executable could not be read for its check
   bool inputDrained_ = false;   // the last read took less than it asked for: all there was
   bool lastKeyDrained_ = false;  // the key ReadKey last gave came by such a read, with no key after it
 };
@@ -189,20 +195,22 @@ void TerminalSession::Restore() {
   signalsInstalled_ = false;
 }
 
-KeyEvent TerminalSession::ReadKey() {
-  PumpReadyInput(lastKeyDrained_);
+KeyRead TerminalSession::ReadKey() {
+  if (!gone_) PumpReadyInput(lastKeyDrained_);
   lastKeyDrained_ = false;
   // Keys already typed ahead are handled before anything is drawn: a burst is drawn once.
   bool polled = false;
-  while (keys_.empty()) {
+  while (keys_.empty() && !gone_) {
     Draw();
     PollOnce(std::nullopt);
     polled = true;
   }
+  // Keys typed before the hang-up are not acted on unseen.
+  if (gone_) return KeyRead::InputGone(kHungUpStatus);
   const KeyEvent key = keys_.front();
   keys_.pop_front();
   lastKeyDrained_ = polled && inputDrained_ && keys_.empty();
-  return key;
+  return KeyRead::Of(key);
 }
 
 bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
@@ -213,17 +221,18 @@ bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> t
   pressesFrom_ = SteadyClock::now();
   std::optional<SteadyClock::time_point> deadline;
   if (timeout) deadline = SteadyClock::now() + *timeout;
-  for (;;) {
+  while (!gone_) {
     Draw();
     if (PollOnce(deadline).Press) return true;
     if (deadline && SteadyClock::now() >= *deadline) return false;
   }
+  return false;
 }
 
 void TerminalSession::DiscardTypeAhead() {
   lastKeyDrained_ = false;
   // Bounded, so that a flood of input cannot keep the program here.
-  for (int round = 0; round < 64; ++round) {
+  for (int round = 0; round < 64 && !gone_; ++round) {
     keys_.clear();
     int pending = 0;
     if (ioctl(in_, FIONREAD, &pending) != 0 || pending <= 0) break;
@@ -378,7 +387,9 @@ void TerminalSession::Collect(Arrivals& arrivals) {
   }
 }
 
-void TerminalSession::TerminalGone() { throw ProgramEnd{kHungUpStatus}; }
+// Once the terminal is gone every wait ends at once and every read says so: the program ends
+// at its next read with the status of a hang-up.
+void TerminalSession::TerminalGone() { gone_ = true; }
 
 void TerminalSession::Draw() {
   if (!framePresented_ || !taken_ || terminal_signals::Suspended()) return;

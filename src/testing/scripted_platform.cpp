@@ -1,5 +1,7 @@
 #include "testing/scripted_platform.hpp"
 
+#include <stdexcept>
+
 namespace kalvor {
 
 void ScriptedPlatform::TypeKey(KeyEvent key) { inputs_.push_back(Input{now_, false, key, false}); }
@@ -29,18 +31,18 @@ void ScriptedPlatform::Present(const Screen& screen) {
   lastFrame_ = screen;
 }
 
-KeyEvent ScriptedPlatform::ReadKey() {
+KeyRead ScriptedPlatform::ReadKey() {
   FixRelativeTimes();
   while (!inputs_.empty()) {
     const Input input = inputs_.front();
     inputs_.pop_front();
     if (input.At > now_) now_ = input.At;
-    if (!input.Modifier) return input.Key;
+    if (!input.Modifier) return KeyRead::Of(input.Key);
   }
   if (keySource_) {
-    if (const std::optional<KeyEvent> key = keySource_()) return *key;
+    if (const std::optional<KeyEvent> key = keySource_()) return KeyRead::Of(*key);
   }
-  throw ScriptExhausted{};
+  return KeyRead::NoKeyYet();
 }
 
 bool ScriptedPlatform::WaitForKeyPress(std::optional<Clock> timeout) {
@@ -53,7 +55,7 @@ bool ScriptedPlatform::WaitForKeyPress(std::optional<Clock> timeout) {
     if (it->Modifier) inputs_.erase(it);
     return true;
   }
-  if (!timeout) throw ScriptExhausted{};
+  if (!timeout) throw std::logic_error("a wait without end, and no press to come in the script");
   now_ += *timeout;
   return false;
 }

@@ -6,15 +6,13 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/platform.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace kalvor {
-
-// Raised when the program waits for a key and the script has none left: the scripted run ends.
-struct ScriptExhausted {};
 
 class ScriptedPlatform final : public Platform {
  public:
@@ -29,12 +27,15 @@ class ScriptedPlatform final : public Platform {
   void PressModifierLater(Clock after);
 
   void Present(const Screen& screen) override;
-  KeyEvent ReadKey() override;
+  // kNoKeyYet once the script (and the key source) has no key left: the scripted run stops there.
+  KeyRead ReadKey() override;
+  // A wait without a time-out needs a press still to come in the script.
   bool WaitForKeyPress(std::optional<Clock> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
   MemoryFileSystem& Files() override { return files_; }
   ExecutableCheck VerifyExecutable() override { return executableCheck_; }
+  std::string ExecutableCheckCause() override { return executableCheckCause_; }
 
   // Where keys come from once the script is used up: asked each time the program reads a key
   // with none waiting; nothing ends the run. Lets a long run make its keys one at a time and
@@ -45,7 +46,10 @@ class ScriptedPlatform final : public Platform {
   void SetCommandAction(std::function<CommandOutcome(std::string_view)> action) {
     commandAction_ = std::move(action);
   }
-  void SetExecutableCheck(ExecutableCheck check) { executableCheck_ = check; }
+  void SetExecutableCheck(ExecutableCheck check, std::string cause = {}) {
+    executableCheck_ = check;
+    executableCheckCause_ = std::move(cause);
+  }
 
   Clock Now() const { return now_; }
   const Screen& LastFrame() const { return lastFrame_; }
@@ -69,6 +73,7 @@ class ScriptedPlatform final : public Platform {
   std::function<CommandOutcome(std::string_view)> commandAction_;
   std::function<std::optional<KeyEvent>()> keySource_;
   ExecutableCheck executableCheck_ = ExecutableCheck::kIntact;
+  std::string executableCheckCause_;
 };
 
 }  // namespace kalvor

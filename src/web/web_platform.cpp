@@ -12,11 +12,11 @@ WebPlatform::WebPlatform(ByteStorage& storage, ExecutableCheck executable)
 
 void WebPlatform::Present(const Screen& screen) { lastPresented_ = screen; }
 
-KeyEvent WebPlatform::ReadKey() {
-  if (typeAhead_.empty()) throw NoKeyWaiting{};
+KeyRead WebPlatform::ReadKey() {
+  if (typeAhead_.empty()) return KeyRead::NoKeyYet();
   const KeyEvent key = typeAhead_.front();
   typeAhead_.pop_front();
-  return key;
+  return KeyRead::Of(key);
 }
 
 bool WebPlatform::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {

@@ -15,9 +15,6 @@
 
 namespace kalvor {
 
-// Raised by ReadKey when no key is waiting: the program wanted to block, which a page cannot.
-struct NoKeyWaiting {};
-
 // One thing for the page to show, in the order the program produced them.
 struct Display {
   enum class Kind {
@@ -37,7 +34,8 @@ class WebPlatform final : public Platform {
   WebPlatform(ByteStorage& storage, ExecutableCheck executable);
 
   void Present(const Screen& screen) override;
-  KeyEvent ReadKey() override;
+  // kNoKeyYet when no key is waiting: the program wanted to block, which a page cannot.
+  KeyRead ReadKey() override;
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   // Only the notes viewer runs, as "lis <file>", over the screen last presented; any other

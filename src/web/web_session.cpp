@@ -1,7 +1,5 @@
 #include "web/web_session.hpp"
 
-#include "base/run_time_error.hpp"
-
 namespace kalvor {
 namespace {
 
@@ -12,17 +10,15 @@ constexpr int kFailureStatus = 255;
 
 WebSession::WebSession(WebPlatform& platform, SteppedProgram& program) : platform_(platform), program_(program) {}
 
-template <typename Action>
-bool WebSession::Run(Action action) {
-  try {
-    action();
-    return true;
-  } catch (const ProgramEnd& end) {
-    ending_ = end.ExitStatus;
-  } catch (const NoKeyWaiting&) {
-    // Only the report of a failure before the recovery reads a key on its own; the program
-    // ends after it, on any key.
-    awaitingAnyKey_ = true;
+bool WebSession::Went(Outcome outcome) {
+  switch (outcome.What) {
+    case Outcome::Kind::kGoOn: return true;
+    case Outcome::Kind::kEnd: ending_ = outcome.ExitStatus; break;
+    case Outcome::Kind::kWait:
+      // Only the report of a failure before the recovery reads a key on its own; the program
+      // ends after it, on any key.
+      awaitingAnyKey_ = true;
+      break;
   }
   return false;
 }
@@ -34,7 +30,7 @@ void WebSession::Show(const Screen& screen) {
 }
 
 void WebSession::Begin() {
-  if (Run([this] { program_.Start(); })) {
+  if (Went(program_.Start())) {
     platform_.Displays().push_back(Display{Display::Kind::kFrame, program_.ModelScreen(), std::nullopt, {}});
   }
   Pump();
@@ -97,7 +93,7 @@ void WebSession::Pump() {
     }
     const KeyEvent key = typeAhead.front();
     typeAhead.pop_front();
-    if (Run([this, key] { program_.HandleKey(key); })) {
+    if (Went(program_.HandleKey(key))) {
       // The screen after the key, shown once whatever came before it has been.
       platform_.Displays().push_back(Display{Display::Kind::kFrame, program_.ModelScreen(), std::nullopt, {}});
     } else if (ending_) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/key_event.hpp"
+#include "base/platform.hpp"
 #include "base/screen.hpp"
 #include "web/web_keyboard.hpp"
 #include "web/web_platform.hpp"
@@ -22,9 +23,9 @@ class SteppedProgram {
  public:
   virtual ~SteppedProgram() = default;
   // Start-up, up to the panel waiting for its first key.
-  virtual void Start() = 0;
+  virtual Outcome Start() = 0;
   // Handles one key to the end.
-  virtual void HandleKey(KeyEvent key) = 0;
+  virtual Outcome HandleKey(KeyEvent key) = 0;
   // The screen as the program has drawn it so far.
   virtual const Screen& ModelScreen() const = 0;
 };
@@ -35,8 +36,8 @@ template <typename Stepped>
 class StepsOf final : public SteppedProgram {
  public:
   explicit StepsOf(Stepped& program) : program_(program) {}
-  void Start() override { program_.Start(); }
-  void HandleKey(KeyEvent key) override { program_.HandleKey(key); }
+  Outcome Start() override { return program_.Start(); }
+  Outcome HandleKey(KeyEvent key) override { return program_.HandleKey(key); }
   const Screen& ModelScreen() const override { return program_.ModelScreen(); }
 
  private:
@@ -78,9 +79,8 @@ class WebSession {
   // Shows the next display, or hands the program its next key, until something must be
   // waited for.
   void Pump();
-  // Runs a piece of the program; false when it ended the program.
-  template <typename Action>
-  bool Run(Action action);
+  // Takes what a piece of the program came to; false when it did not go on.
+  bool Went(Outcome outcome);
   void Show(const Screen& screen);
 
   WebPlatform& platform_;

@@ -12,7 +12,7 @@ namespace kalvor::test {
 struct DrawnPanel {
   ScriptedPlatform Platform;
   TextConsole Console{Platform};
-  PanelState Panel{Console, Platform.Files()};
+  PanelState Panel{Console};
 
   // The panel entered with `values` as the saved values (taken as they are, like a loaded
   // parameter file), and `fixedSpacing` as the flag a full redraw keeps.

@@ -4,7 +4,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kalvor::test {
 
@@ -22,17 +24,40 @@ inline bool SameTerminalModes(const termios& a, const termios& b) {
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
+// A new pseudo-terminal of `rows` x `columns`: its master side (closed on exec) and the name
+// of its slave side, for whoever is to open it; a master of -1 when none could be made.
+struct PseudoTerminalPair {
+  int Master = -1;
+  std::string SlaveName;
+};
+inline PseudoTerminalPair OpenPseudoTerminal(int rows, int columns) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return {};
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  if (name == nullptr) {
+    close(master);
+    return {};
+  }
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master, TIOCSWINSZ, &size);
+  return {master, name};
+}
+
 class PseudoTerminal {
  public:
   PseudoTerminal() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, &size) == 0) {
-      name_ = name;
-      tcgetattr(slave_, &original_);
+    PseudoTerminalPair pair = OpenPseudoTerminal(25, 80);
+    if (pair.Master < 0) return;
+    slave_ = open(pair.SlaveName.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+      close(pair.Master);
+      return;
     }
+    master_ = pair.Master;
+    name_ = std::move(pair.SlaveName);
+    tcgetattr(slave_, &original_);
   }
   ~PseudoTerminal() {
     if (master_ >= 0) close(master_);

@@ -6,6 +6,7 @@
 
 #include "base/cp437.hpp"
 #include "support/vt_grid.hpp"
+#include "support/screen_cells.hpp"
 
 namespace kalvor {
 namespace {
@@ -21,15 +22,8 @@ std::string AnsiRendition(Attribute colours) {
   return {};
 }
 
-Screen Filled(Attribute colours, std::uint8_t character = ' ') {
-  Screen screen;
-  for (Cell& cell : screen.Cells) cell = Cell{character, colours};
-  return screen;
-}
-
-void WriteAt(Screen& screen, int row, int column, std::string_view text, Attribute colours) {
-  for (const char c : text) screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), colours};
-}
+using test::Filled;
+using test::WriteAt;
 
 // A writer and the terminal it writes to, of the same size.
 class FrameWriterTest : public ::testing::Test {

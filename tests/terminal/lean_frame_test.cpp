@@ -14,6 +14,7 @@
 #include "terminal/frame_writer.hpp"
 #include "support/vt_grid.hpp"
 #include "support/golden_screen.hpp"
+#include "support/screen_cells.hpp"
 
 namespace kalvor {
 namespace {
@@ -43,15 +44,8 @@ TerminalCaps LinuxCaps() {  // no alternate screen, no rep
 
 TerminalCaps PlainCaps() { return {}; }  // a TERM without an entry
 
-Screen Filled(Attribute colours, std::uint8_t character = ' ') {
-  Screen screen;
-  for (Cell& cell : screen.Cells) cell = Cell{character, colours};
-  return screen;
-}
-
-void WriteAt(Screen& screen, int row, int column, std::string_view text, Attribute colours) {
-  for (const char c : text) screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), colours};
-}
+using test::Filled;
+using test::WriteAt;
 
 bool BlankGlyph(char32_t glyph) { return glyph == U' '; }
 

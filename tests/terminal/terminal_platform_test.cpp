@@ -15,6 +15,7 @@
 #include "base/run_time_error.hpp"
 #include "posix/command_runner.hpp"
 #include "support/pseudo_terminal.hpp"
+#include "support/pty_platform.hpp"
 #include "support/vt_grid.hpp"
 #include "terminal/tty_mode.hpp"
 #include "support/scratch_directory.hpp"
@@ -47,14 +48,7 @@ class TerminalPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pty_.Ok()); }
 
-  std::unique_ptr<TerminalPlatform> OpenOnPty() {
-    TerminalPlatform::Options options;
-    options.InputFd = options.OutputFd = pty_.Slave();
-    std::string error;
-    auto platform = TerminalPlatform::Open(options, error);
-    EXPECT_NE(platform, nullptr) << error;
-    return platform;
-  }
+  std::unique_ptr<TerminalPlatform> OpenOnPty() { return test::OpenOnPty(pty_); }
 
   test::PseudoTerminal pty_;
 };
@@ -110,16 +104,16 @@ TEST_F(TerminalPlatformTest, KeysTypedAheadAreTakenBeforeAnythingIsDrawn) {
   pty_.ReadAvailable();
 
   platform->Present(Filled('A'));
-  EXPECT_EQ(platform->ReadKey().Character, 'a');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'a');
   platform->Present(Filled('B'));
-  EXPECT_EQ(platform->ReadKey().Character, 'b');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'b');
   EXPECT_EQ(pty_.ReadAvailable(), "") << "nothing drawn while keys were waiting";
 
   platform->Present(Filled('C'));
   auto key = std::async(std::launch::async, [&] { return platform->ReadKey(); });
   const std::string frame = pty_.ReadUntil("CCCC");
   pty_.Type("c");
-  EXPECT_EQ(key.get().Character, 'c');
+  EXPECT_EQ(key.get().Key.Character, 'c');
   EXPECT_EQ(Count(frame, "\x1b[2J"), 1u) << "one frame, the last one presented";
   EXPECT_EQ(frame.find('A'), std::string::npos);
   EXPECT_EQ(frame.find('B'), std::string::npos);
@@ -146,14 +140,14 @@ TEST_F(TerminalPlatformTest, WaitForKeyPressEndsOnlyOnANewPressAndConsumesNothin
   });
   EXPECT_TRUE(platform->WaitForKeyPress(10s));
   typist.join();
-  EXPECT_EQ(platform->ReadKey().Character, 'x');
-  EXPECT_EQ(platform->ReadKey().Character, 'y') << "the press that ended the wait stays to be read";
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'x');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'y') << "the press that ended the wait stays to be read";
 
   pty_.Type("abc");
   ASSERT_TRUE(pty_.WaitTyped());
   platform->DiscardTypeAhead();
   pty_.Type("z");
-  EXPECT_EQ(platform->ReadKey().Character, 'z');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'z');
 }
 
 // Keys waiting when a pause begins never end it, whatever resolves them during the pause.
@@ -179,7 +173,7 @@ TEST_F(TerminalPlatformTest, AKeyTypedBeforeAPauseNeverEndsItEscIncluded) {
     pty_.Type(c.Bytes);
     ASSERT_TRUE(pty_.WaitTyped());
     EXPECT_FALSE(platform->WaitForKeyPress(200ms)) << c.Reason;
-    for (const int key : c.Keys) EXPECT_EQ(platform->ReadKey().Character, key) << c.Reason << ": kept to be read";
+    for (const int key : c.Keys) EXPECT_EQ(platform->ReadKey().Key.Character, key) << c.Reason << ": kept to be read";
   }
 }
 
@@ -193,10 +187,10 @@ TEST_F(TerminalPlatformTest, LoneEscIsTheEscKeyAfterAShortTimeOut) {
     std::this_thread::sleep_for(1s);
     pty_.Type("q");
   });
-  const KeyEvent esc = platform->ReadKey();
+  const KeyEvent esc = platform->ReadKey().Key;
   late.join();
   EXPECT_EQ(esc.Character, 27);
-  EXPECT_EQ(platform->ReadKey().Character, 'q');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'q');
 }
 
 TEST_F(TerminalPlatformTest, RunCommandHandsTheTerminalOverInItsNormalModeAndTakesItBack) {
@@ -258,12 +252,11 @@ TEST_F(TerminalPlatformTest, HangUpEndsTheProgramInsteadOfSpinning) {
   platform->Present(Filled(' '));
   // The emulator's side closing is what a dropped connection looks like to the program.
   pty_.HangUp();
-  try {
-    platform->ReadKey();
-    ADD_FAILURE() << "a key read from a terminal that has gone";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.ExitStatus, 128 + SIGHUP);
-  }
+  const KeyRead read = platform->ReadKey();
+  EXPECT_EQ(read.What, KeyRead::Kind::kInputGone) << "a key read from a terminal that has gone";
+  EXPECT_EQ(read.ExitStatus, 128 + SIGHUP);
+  EXPECT_EQ(platform->ReadKey().What, KeyRead::Kind::kInputGone) << "and at every read after it";
+  EXPECT_FALSE(platform->WaitForKeyPress(std::nullopt)) << "a wait ends at once";
 }
 
 // The last cell the child's frame writes: once it has come, the whole frame has.
@@ -283,9 +276,7 @@ constexpr char kLastCell = 'Z';
   screen.At(kScreenRows, kScreenColumns).Character = kLastCell;
   platform->Present(screen);
   [[maybe_unused]] const ssize_t n = write(ready, "r", 1);
-  try {
-    for (;;) platform->ReadKey();
-  } catch (const ProgramEnd&) {
+  while (platform->ReadKey().What == KeyRead::Kind::kKey) {
   }
   _exit(101);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/pseudo_terminal.hpp"
+#include "support/pty_platform.hpp"
 #include "terminal/terminal_platform.hpp"
 
 namespace kalvor {
@@ -27,18 +28,7 @@ class TerminalSessionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pty_.Ok()); }
 
-  std::unique_ptr<TerminalPlatform> Open(int rows = 25, int columns = 80) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(pty_.Slave(), TIOCSWINSZ, &size);
-    TerminalPlatform::Options options;
-    options.InputFd = options.OutputFd = pty_.Slave();
-    std::string error;
-    auto platform = TerminalPlatform::Open(options, error);
-    EXPECT_NE(platform, nullptr) << error;
-    return platform;
-  }
+  std::unique_ptr<TerminalPlatform> Open(int rows = 25, int columns = 80) { return test::OpenOnPty(pty_, rows, columns); }
 
   // Draws `screen` (a short pause does) and what the terminal got, up to `until`.
   std::string DrawAndRead(TerminalPlatform& platform, const Screen& screen, std::string_view until) {
@@ -106,7 +96,7 @@ TEST_F(TerminalSessionTest, UnderTheNoticeOnlyEscActsAndPausesKeepTheirTime) {
   EXPECT_NE(pty_.ReadUntil("Esc per uscire").find("Finestra troppo piccola"), std::string::npos);
 
   pty_.Type("ab\x1b");
-  const KeyEvent key = platform->ReadKey();
+  const KeyEvent key = platform->ReadKey().Key;
   EXPECT_EQ(key.ScanCode, scan::kEsc) << "the keys before Esc were dropped unread";
 }
 
@@ -122,7 +112,7 @@ TEST_F(TerminalSessionTest, AFloodOfTypedAheadKeysComesThroughWholeAndInOrder) {
   ASSERT_TRUE(pty_.WaitTyped());
   platform->Present(Filled(' '));
   for (int i = 0; i < 700; ++i) {
-    const KeyEvent key = platform->ReadKey();
+    const KeyEvent key = platform->ReadKey().Key;
     if (i % 2) {
       ASSERT_EQ(key.ScanCode, scan::kUp) << "key " << i;
     } else {
@@ -130,7 +120,7 @@ TEST_F(TerminalSessionTest, AFloodOfTypedAheadKeysComesThroughWholeAndInOrder) {
     }
   }
   pty_.Type("z");
-  EXPECT_EQ(platform->ReadKey().Character, 'z');
+  EXPECT_EQ(platform->ReadKey().Key.Character, 'z');
 }
 
 }  // namespace
