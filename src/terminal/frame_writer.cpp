@@ -15,10 +15,6 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
-// Unchanged cells up to this many may be written again rather than jumped over, when that
-// is shorter than the cursor motion.
-constexpr int kLongestRewrittenGap = 8;
-
 // A frame of more cells than this is wrapped in a synchronized update; a key's small change
 // is not worth the marks.
 constexpr int kFewCells = 8;
@@ -362,11 +358,10 @@ class FramePlanner {
   int AlongRowLength(int from, int column) const {
     if (from == column) return 0;
     const int terminalColumn = w_.placement_.ColumnOffset + column;
-    int best = 32;
+    // CR reaches any column.
+    int best = terminalColumn == 1 ? 1 : 1 + CsiLength(terminalColumn - 1);
     if (from > 0 && column > from) best = std::min(best, CsiLength(column - from));
     if (from > 0 && column < from && from - column <= 6) best = std::min(best, from - column);
-    if (terminalColumn == 1) best = std::min(best, 1);
-    if (terminalColumn > 1) best = std::min(best, 1 + CsiLength(terminalColumn - 1));
     if (caps().ColumnAddress) best = std::min(best, CsiLength(terminalColumn));
     return best;
   }
@@ -396,16 +391,18 @@ class FramePlanner {
     }
     return best;
   }
-  // Along the row from `from` (0 unknown) to `column`; CUP-long when there is no way.
+  // Along the row from `from` (0 unknown) to `column`: CR reaches any column from anywhere.
   std::string AlongRow(int from, int column) const {
     if (from == column) return {};
     const int terminalColumn = w_.placement_.ColumnOffset + column;
-    std::string best(32, '?');
-    if (from > 0 && column > from) Shorter(best, Csi(column - from, 'C'));
-    if (from > 0 && column < from && from - column <= 6) Shorter(best, std::string(static_cast<std::size_t>(from - column), '\b'));
-    if (terminalColumn == 1) Shorter(best, "\r");
-    if (terminalColumn > 1) Shorter(best, "\r" + Csi(terminalColumn - 1, 'C'));
-    if (caps().ColumnAddress) Shorter(best, Csi(terminalColumn, 'G'));
+    std::string best;
+    const auto consider = [&](std::string candidate) {
+      if (best.empty() || candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (from > 0 && column > from) consider(Csi(column - from, 'C'));
+    if (from > 0 && column < from && from - column <= 6) consider(std::string(static_cast<std::size_t>(from - column), '\b'));
+    consider(terminalColumn == 1 ? std::string("\r") : "\r" + Csi(terminalColumn - 1, 'C'));
+    if (caps().ColumnAddress) consider(Csi(terminalColumn, 'G'));
     return best;
   }
 
