@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -48,7 +49,7 @@ class Child {
 
   // Waits for the program to end by itself; its exit status, or -1.
   int Wait() {
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 1000; ++round) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -286,16 +287,16 @@ long TracedCalls(const char* directory, int keys) {
   long lines = -1;
   {
     Child child(KALVOR_BINARY, directory, trace.c_str());
-    if (child.SecondsToFirstFrame() < 0) return -1;
+    if (child.SecondsToFirstFrame() < 0) return -2;
     child.Type("x");
-    if (!child.WaitFor("H= leggi note")) return -1;
+    if (!child.WaitFor("H= leggi note")) return -3;
     child.Settle(std::chrono::milliseconds(100));
     for (int k = 0; k < keys; ++k) {
       child.Type(k % 2 == 0 ? "+" : "-");
       child.Settle(std::chrono::milliseconds(20));
     }
     child.Type("\x1b");
-    if (child.Wait() != 0) return -1;
+    if (const int status = child.Wait(); status != 0) return -100 - status;
   }
   std::ifstream in(trace);
   lines = 0;
@@ -311,6 +312,7 @@ void BM_SystemCallsPerKey(benchmark::State& state) {
     const long without = TracedCalls(scratch.path.c_str(), 0);
     const long with = TracedCalls(scratch.path.c_str(), kKeys);
     if (without < 0 || with < 0) {
+      std::fprintf(stderr, "traced runs: %ld and %ld\n", without, with);
       state.SkipWithError("strace could not run the program");
       break;
     }
