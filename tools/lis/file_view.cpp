@@ -105,7 +105,7 @@ void FileView::LetGo(std::size_t offset, std::size_t length) const {
 
 bool LineCount::Advance(std::size_t bytes) {
   const std::string_view file = file_.Bytes();
-  const std::size_t end = std::min(file.size(), counted_ + bytes);
+  const std::size_t end = bytes >= file.size() - counted_ ? file.size() : counted_ + bytes;
   const char* at = file.data() + counted_;
   const char* const stop = file.data() + end;
   while (at < stop) {
