@@ -254,6 +254,9 @@ int FrameWriter::RepeatRun(std::string& out, const Screen& screen, int row, int 
   if (!caps_.Repeat || count < 2) return 0;
   std::string glyph;
   AppendGlyph(glyph, cell.Character, glyphs_);
+  // What every terminal that declares the repeat repeats is a printable ASCII character;
+  // tmux, whatever TERM says inside it, drops the repeat of any other.
+  if (glyph.size() != 1 || glyph[0] < ' ' || glyph[0] > '~') return 0;
   const std::string repeat = Csi(count - 1, 'b');
   if (glyph.size() + repeat.size() >= static_cast<std::size_t>(count) * glyph.size()) return 0;
   MoveTo(out, row, column);
