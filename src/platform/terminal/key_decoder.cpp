@@ -130,12 +130,15 @@ FunctionalCode ClassifyCode(std::uint32_t code) {
 struct CodedKey {
   std::uint32_t Code = 0;      // the key: its unshifted character in the current layout
   std::int64_t Shifted = -1;   // the character with Shift, where the terminal says
-  std::int64_t Base = -1;      // the key at the same position on a US layout
+  std::int64_t Base = -1;      // the key at the same position on a US layout, where the terminal says
   std::int64_t Text = -1;      // the character the key typed, where the terminal says
 };
 
 // A key reported by its code, with the PC's character rules: the character as typed, Ctrl
-// making control characters, Alt none; the scan code of the US key at the same position.
+// making control characters, Alt none. The scan code is that of the US key with the key's own
+// ASCII character in the user's layout, as a classic terminal gives it (the key labelled M
+// saves on AZERTY too); only a key with no ASCII character (Cyrillic, an accented letter)
+// takes that of the US key at its position.
 std::optional<DecodedInput> CodedKeyInput(const CodedKey& key, int mods) {
   const FunctionalCode functional = ClassifyCode(key.Code);
   switch (functional.Type) {
@@ -148,8 +151,8 @@ std::optional<DecodedInput> CodedKeyInput(const CodedKey& key, int mods) {
   if (key.Code < 0x20 || key.Code > 0x10FFFF || (key.Code >= 0x80 && key.Code < 0xA0)) return std::nullopt;
   if (key.Code >= kPrivateUseFirst && key.Code <= kPrivateUseLast) return std::nullopt;
 
-  const char32_t position = key.Base >= 0 ? static_cast<char32_t>(key.Base) : key.Code;
-  const std::uint8_t scanCode = UsScan(position);
+  std::uint8_t scanCode = UsScan(key.Code);
+  if (scanCode == 0 && key.Base >= 0) scanCode = UsScan(static_cast<char32_t>(key.Base));
   if ((mods & kAlt) != 0) return Typed(0, scanCode, mods);
   if ((mods & kCtrl) != 0) {
     const auto control = ControlCharacter(key.Code);

@@ -160,7 +160,7 @@ bool TerminalSession::Start(std::string& error) {
   // queries come back in the order asked, the keyboard's last.
   std::string start(kSynchronizedOutputQuery);
   start += protocol_.EnterSequence();
-  WriteAll(TakeScreenWith(start));
+  WriteAll(std::string(KeyboardProtocol::kUserScreenQuery) + TakeScreenWith(start));
   terminal_signals::SetAwaitingReply(protocol_.Negotiating());
   UpdateSignalSequences();
   CheckSize();
@@ -246,7 +246,11 @@ void TerminalSession::HandOver() {
 
 void TerminalSession::TakeBack() {
   sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); });
-  WriteAll(TakeScreenWith(protocol_.ReinstateMode()));
+  // Keyboard flags the command pushed and left, on the user's screen and on the alternate
+  // one, are emptied before the panel's own go back on.
+  using KittyScreen = KeyboardProtocol::Screen;
+  WriteAll(protocol_.ForeignFlagsReset(KittyScreen::kUser) +
+           TakeScreenWith(protocol_.ForeignFlagsReset(KittyScreen::kAlternate) + std::string(protocol_.ReinstateMode())));
   terminal_signals::SetHandedOver(false);
   UpdateSignalSequences();
   // Whatever the command left on the screen, the panel is drawn afresh.
