@@ -15,6 +15,10 @@ packages=(cmake make g++ gzip libtinfo-dev)
 # (the exception runtime under WASI) and headless Chromium driven through Selenium.
 web=(clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
 browser=(nodejs chromium chromium-driver python3-selenium)
+# The real terminals: an X server of its own with key presses through XTEST (xdotool), xterm,
+# kitty (on Mesa's software GL), rxvt-unicode, tmux and GNU screen, the font they all use,
+# and ImageMagick's import for the screenshots.
+realterm=(xvfb xdotool xterm kitty libgl1-mesa-dri rxvt-unicode tmux screen fonts-dejavu-core imagemagick python3)
 case "${1:-}" in
   test)
     # googletest; tmux for the end-to-end tests on a terminal, with ncurses-term for the
@@ -22,7 +26,7 @@ case "${1:-}" in
     # (libFuzzer) for the fuzz targets, by the package name that follows the default clang of
     # the release; dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian generator runs;
     # groff-base to check the manual pages.
-    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base "${web[@]}" "${browser[@]}")
+    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base "${web[@]}" "${browser[@]}" "${realterm[@]}")
     ;;
   bench) packages+=(libbenchmark-dev libncurses-dev "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;

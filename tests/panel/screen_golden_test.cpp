@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"hint_without_capmax", [] { return Drawn({{2, 30, 300, 10, 0}}); }},
         GoldenCase{"capmin_0", [] { return AfterKeys({kDown, kPageUp}); }},
         GoldenCase{"capmax_0", [] { return AfterKeys({kDown, kDown, kPageUp}); }},
+        GoldenCase{"diameter_page_down", [] { return AfterKeys({kPageDown}); }},
         GoldenCase{"diameter_250", [] { return AfterKeys(Repeated(kPageUp, 5)); }},
         GoldenCase{"diameter_249_5", [] { return AfterKeys(Repeated(kPageUp, 5, {kLeft})); }},
         GoldenCase{"overflow_wide", [] { return Drawn({{300, 30, 2.5e7f, 10, 10}}); }},

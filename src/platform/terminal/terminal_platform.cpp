@@ -426,6 +426,12 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(std::string& error) {
       DescribeTerminal(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), STDOUT_FILENO);
   options.Colours = terminal.Colours;
   options.Caps = terminal.Caps;
+  if (const char* screenSession = std::getenv("STY"); screenSession && *screenSession) {
+    // Inside GNU screen, whatever TERM says (xterm-256color is a common setting): it repeats
+    // nothing and erases in the default colours (its bce is off unless asked for).
+    options.Caps.Repeat = false;
+    options.Caps.BackgroundColourErase = false;
+  }
   options.Glyphs = GlyphModeOfEnvironment();
   return Open(options, error);
 }
