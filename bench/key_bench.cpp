@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
-#include "platform/terminal/frame_writer.hpp"
+#include "testing/scripted_platform.hpp"
+#include "terminal/frame_writer.hpp"
 
 namespace kalvor {
 namespace {

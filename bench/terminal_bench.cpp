@@ -20,8 +20,8 @@
 
 #include "base/cp437.hpp"
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
-#include "platform/terminal/frame_writer.hpp"
+#include "testing/scripted_platform.hpp"
+#include "terminal/frame_writer.hpp"
 
 namespace kalvor {
 namespace {
@@ -178,10 +178,7 @@ std::vector<Frame> RunSequence(ColourMode mode) {
     return std::nullopt;
   });
   Program app{platform};
-  try {
-    app.Run();
-  } catch (const ScriptExhausted&) {
-  }
+  app.Run();  // until the sequence has no key left
   return frames;
 }
 

@@ -1,6 +1,7 @@
-# Assembles the web page (cmake -P): copies kalvor2.wasm and note.txt, writes the wasm's
-# integrity hash into the module, then the module's and the style sheet's into index.html, so
-# that the browser loads each only with the bytes the build made.
+# Assembles the web page (cmake -P): copies kalvor2.wasm and note.txt, writes the palette into
+# the style sheet and the wasm's integrity hash into the module, then the module's and the
+# style sheet's into index.html, so that the browser loads each only with the bytes the build
+# made.
 #   -DSOURCE_DIR=<project>  -DWASM=<kalvor2.wasm>  -DOUT_DIR=<page folder>
 
 # "sha384-" and the base64 of the SHA-384 digest of `file`.
@@ -22,10 +23,40 @@ function(integrity file out)
   set(${out} "sha384-${text}" PARENT_SCOPE)
 endfunction()
 
+# The style sheet's colours, from the program's one palette (src/base/palette.hpp): its
+# sixteen {0xRR, 0xGG, 0xBB} rows as custom properties, and the cell classes that use them.
+function(palette_css out)
+  file(READ ${SOURCE_DIR}/src/base/palette.hpp header)
+  string(REGEX MATCH "kVgaPalette = {{[^;]*}};" table "${header}")
+  string(REGEX MATCHALL "{0x[0-9A-F][0-9A-F], 0x[0-9A-F][0-9A-F], 0x[0-9A-F][0-9A-F]}" rows "${table}")
+  list(LENGTH rows count)
+  if(NOT count EQUAL 16)
+    message(FATAL_ERROR "src/base/palette.hpp: kVgaPalette has ${count} rows of the form {0xRR, 0xGG, 0xBB}, not 16")
+  endif()
+  set(properties ":root {\n")
+  set(classes "")
+  set(colour 0)
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "{0x(..), 0x(..), 0x(..)}" "#\\1\\2\\3" hex "${row}")
+    string(APPEND properties "  --pc${colour}: ${hex};\n")
+    string(APPEND classes ".f${colour} { color: var(--pc${colour}); }")
+    if(colour LESS 8)
+      string(APPEND classes "  .b${colour} { background: var(--pc${colour}); }")
+    endif()
+    string(APPEND classes "\n")
+    math(EXPR colour "${colour} + 1")
+  endforeach()
+  string(APPEND properties "}\n")
+  set(${out} "${properties}${classes}" PARENT_SCOPE)
+endfunction()
+
 file(MAKE_DIRECTORY ${OUT_DIR})
 file(COPY_FILE ${WASM} ${OUT_DIR}/kalvor2.wasm ONLY_IF_DIFFERENT)
 file(COPY_FILE ${SOURCE_DIR}/note.txt ${OUT_DIR}/note.txt ONLY_IF_DIFFERENT)
-file(COPY_FILE ${SOURCE_DIR}/web/kalvor2.css ${OUT_DIR}/kalvor2.css ONLY_IF_DIFFERENT)
+palette_css(palette)
+file(READ ${SOURCE_DIR}/web/kalvor2.css style)
+string(REPLACE "/* @KALVOR_PALETTE@ */\n" "${palette}" style "${style}")
+file(WRITE ${OUT_DIR}/kalvor2.css "${style}")
 
 integrity(${OUT_DIR}/kalvor2.wasm wasm_hash)
 file(READ ${SOURCE_DIR}/web/kalvor2.js module)

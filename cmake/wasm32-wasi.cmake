@@ -16,7 +16,7 @@ set(CMAKE_RANLIB ${KALVOR_WASM_RANLIB} CACHE FILEPATH "")
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 
 # Exceptions as the WebAssembly exception-handling instructions; the runtime they call is the
-# project's own (src/platform/web/exception_runtime.cpp).
+# project's own (src/web/wasm/exception_runtime.cpp).
 set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
 # The compiler's checks link a whole program; a library is enough to know it works.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

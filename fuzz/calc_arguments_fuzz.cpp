@@ -11,7 +11,7 @@
 
 #include "calc/calc_arguments.hpp"
 #include "calc/calc_command.hpp"
-#include "platform/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace {
 

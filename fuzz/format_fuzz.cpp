@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_number_text.hpp"
+#include "number_text/file_number_text.hpp"
 #include "console/numeric_formats.hpp"
-#include "platform/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace {
 

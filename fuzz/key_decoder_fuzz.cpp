@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/run_time_error.hpp"
-#include "console/file_number_text.hpp"
+#include "number_text/file_number_text.hpp"
 #include "support/bytes_reader.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/run_time_error.hpp"
 #include "core/param_file.hpp"
-#include "platform/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kalvor::MemoryFileSystem files;

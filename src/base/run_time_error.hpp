@@ -44,9 +44,4 @@ class RunTimeError : public std::runtime_error {
   std::uint32_t location_;
 };
 
-// Raised by EndProgram and by the failure report: the program is over with this exit status.
-struct ProgramEnd {
-  int ExitStatus;
-};
-
 }  // namespace kalvor

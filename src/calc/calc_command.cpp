@@ -325,11 +325,11 @@ std::string WriteFailure(std::ostream& out) {
 
 CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance) {
   CalcRow row;
-  for (int item = 1; item <= kSavedCount; ++item) row.Design[static_cast<Item>(item)] = params[static_cast<Item>(item)];
+  row.Design.SetPersistent(params);
   // As on the panel: the inductance field holds 1 until the first calculation replaces it,
   // and item 6 selected means that the entered inductance is the coil's.
   row.Design.InductanceEntry() = inductance.value_or(1.0f);
-  row.Design.Selection = inductance ? 6.0f : 3.0f;
+  row.Design.Select(inductance ? Item::InductanceEntry : Item::FormerDiameter);
   try {
     row.Results = ComputeCoilResults(row.Design);
   } catch (const RunTimeError& error) {

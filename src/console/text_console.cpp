@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::size_t kMaxCommandLine = 124;
 constexpr double kTicksPerSecond = 18.2;
+constexpr int kUnrecoveredFailureStatus = 255;
 
 [[noreturn]] void IllegalFunctionCall() { throw RunTimeError(failure::kIllegalFunctionCall); }
 
@@ -122,6 +123,18 @@ void TextConsole::WriteField(std::string_view maskedText, bool lineEnd) {
   if (lineEnd) LineEnd();
 }
 
+TextConsole::Row TextConsole::SaveRow(int row) const {
+  if (row < 1 || row > kScreenRows) IllegalFunctionCall();
+  Row cells;
+  for (int column = 1; column <= kScreenColumns; ++column) cells[static_cast<std::size_t>(column - 1)] = screen_.At(row, column);
+  return cells;
+}
+
+void TextConsole::RestoreRow(int row, const Row& cells) {
+  if (row < 1 || row > kScreenRows) IllegalFunctionCall();
+  for (int column = 1; column <= kScreenColumns; ++column) screen_.At(row, column) = cells[static_cast<std::size_t>(column - 1)];
+}
+
 int TextConsole::CursorColumn() const {
   return screen_.CursorColumn > kScreenColumns ? 1 : screen_.CursorColumn;
 }
@@ -143,7 +156,7 @@ void TextConsole::Pause(int seconds) {
   platform_.WaitForKeyPress(timeout);
 }
 
-KeyEvent TextConsole::ReadKey() {
+KeyRead TextConsole::ReadKey() {
   platform_.Present(screen_);
   return platform_.ReadKey();
 }
@@ -158,10 +171,7 @@ void TextConsole::RunCommand(std::string_view commandLine) {
   if (outcome == CommandOutcome::kCannotStart) IllegalFunctionCall();
 }
 
-void TextConsole::EndProgram() {
-  platform_.Present(screen_);
-  throw ProgramEnd{0};
-}
+void TextConsole::EndProgram() { platform_.Present(screen_); }
 
 namespace {
 
@@ -183,7 +193,7 @@ std::string FailureReportLine(const RunTimeError& failure) {
   return line;
 }
 
-void TextConsole::ReportUnrecoveredFailure(const RunTimeError& failure) {
+Outcome TextConsole::ReportUnrecoveredFailure(const RunTimeError& failure) {
   LineEnd();
   // Each item is placed on its own by the line-fit rule, as it comes.
   for (const std::string& item : FailureReportItems(failure)) WriteText(item, false);
@@ -191,10 +201,12 @@ void TextConsole::ReportUnrecoveredFailure(const RunTimeError& failure) {
   LineEnd();
   WriteText("Hit any key to return to system", false);
   platform_.DiscardTypeAhead();
-  ReadKey();
+  const KeyRead read = ReadKey();
+  if (read.What == KeyRead::Kind::kNoKeyYet) return Outcome::Wait();
+  if (read.What == KeyRead::Kind::kInputGone) return Outcome::End(read.ExitStatus);
   LineEnd();
   platform_.Present(screen_);
-  throw ProgramEnd{255};
+  return Outcome::End(kUnrecoveredFailureStatus);
 }
 
 }  // namespace kalvor

@@ -3,6 +3,7 @@
 // and the keyboard, pause, command and end-of-program services over a Platform.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,21 @@ class TextConsole {
   int CursorColumn() const;
 
   void Pause(int seconds);
-  KeyEvent ReadKey();
+  KeyRead ReadKey();
   void RunCommand(std::string_view commandLine);
-  [[noreturn]] void EndProgram();
+  // Shows the last screen: the program ends once its caller has returned.
+  void EndProgram();
 
-  // The report of a failure while no recovery is armed; ends the program with status 255.
-  [[noreturn]] void ReportUnrecoveredFailure(const RunTimeError& failure);
+  // The report of a failure while no recovery is armed: after any key the program ends with
+  // status 255 (kEnd). kWait when the platform had no key to give: it is the caller's to end
+  // the program on the next key.
+  Outcome ReportUnrecoveredFailure(const RunTimeError& failure);
+
+  // The cells of one row (characters and colours), to be put back later exactly as they were.
+  // Putting them back moves no cursor and changes no colours in force.
+  using Row = std::array<Cell, kScreenColumns>;
+  Row SaveRow(int row) const;
+  void RestoreRow(int row, const Row& cells);
 
   const Screen& ModelScreen() const { return screen_; }
   Attribute CurrentColours() const { return colours_; }

@@ -40,7 +40,7 @@ CoilResults ComputeCoilResults(DesignState& design) {
   const float capMax = saved[Item::CapMax];
 
   CoilResults results;
-  if (design.Selection == 6.0f) {
+  if (design.Selects(Item::InductanceEntry)) {
     results.Inductance = design.InductanceEntry();
   } else {
     results.Inductance =

@@ -1,5 +1,6 @@
 // The state the whole program works on: the six editable design values with the selected
-// item, the five values that persist in the parameter file, and the screen cell of each item.
+// item, and the five values that persist in the parameter file. Where each item stands on the
+// screen is the panel's business (panel_layout).
 #pragma once
 
 #include <array>
@@ -7,11 +8,22 @@
 
 namespace kalvor {
 
-// The items of the design, numbered as the panel numbers them.
+// The items of the design, numbered as the panel numbers them. Every item number of the
+// program is one of these: the selection stores the number as a single (SelectionOf).
 enum class Item : int { CoilLength = 1, Turns, FormerDiameter, CapMin, CapMax, InductanceEntry };
 
-inline constexpr int kItemCount = 6;
-inline constexpr int kSavedCount = 5;
+inline constexpr Item kFirstItem = Item::CoilLength;
+inline constexpr Item kLastItem = Item::InductanceEntry;
+inline constexpr Item kLastSavedItem = Item::CapMax;
+inline constexpr int kItemCount = static_cast<int>(kLastItem);
+inline constexpr int kSavedCount = static_cast<int>(kLastSavedItem);
+
+// The items that persist in the parameter file, in its order.
+inline constexpr std::array<Item, kSavedCount> kSavedItems = {Item::CoilLength, Item::Turns, Item::FormerDiameter,
+                                                              Item::CapMin, Item::CapMax};
+
+// The value of Selection that selects `item`.
+constexpr float SelectionOf(Item item) { return static_cast<float>(item); }
 
 // The five persistent values, in the order CoilLength, Turns, FormerDiameter, CapMin, CapMax.
 struct SavedParams {
@@ -27,7 +39,7 @@ inline constexpr SavedParams kDefaultParams{{300.0f, 30.0f, 300.0f, 10.0f, 10.0f
 struct DesignState {
   std::array<float, kItemCount> Items{};  // CoilLength mm, Turns, FormerDiameter mm,
                                           // CapMin pF, CapMax pF, InductanceEntry uH
-  float Selection = 3.0f;                 // the item under the cursor, 1 to 6
+  float Selection = SelectionOf(Item::FormerDiameter);  // the item under the cursor, 1 to 6
   bool FixedSpacing = false;              // CoilLength follows Turns x PitchRatio
   float PitchRatio = 0.0f;                // mm of winding length per turn
   SavedParams Saved;                      // refreshed from Items by every calculation
@@ -35,14 +47,17 @@ struct DesignState {
   float& operator[](Item item) { return Items[static_cast<std::size_t>(item) - 1]; }
   float operator[](Item item) const { return Items[static_cast<std::size_t>(item) - 1]; }
 
+  bool Selects(Item item) const { return Selection == SelectionOf(item); }
+  void Select(Item item) { Selection = SelectionOf(item); }
+
   // Items 1 to 5: the values that persist.
   SavedParams Persistent() const {
     SavedParams values;
-    for (int item = 1; item <= kSavedCount; ++item) values[static_cast<Item>(item)] = (*this)[static_cast<Item>(item)];
+    for (const Item item : kSavedItems) values[item] = (*this)[item];
     return values;
   }
   void SetPersistent(const SavedParams& values) {
-    for (int item = 1; item <= kSavedCount; ++item) (*this)[static_cast<Item>(item)] = values[static_cast<Item>(item)];
+    for (const Item item : kSavedItems) (*this)[item] = values[item];
   }
 
   float& CoilLength() { return (*this)[Item::CoilLength]; }
@@ -58,16 +73,6 @@ struct DesignState {
   float CapMax() const { return (*this)[Item::CapMax]; }
   float InductanceEntry() const { return (*this)[Item::InductanceEntry]; }
 };
-
-// The screen cell of each item's value field.
-struct FieldCell {
-  float Row;
-  float Column;
-};
-inline constexpr std::array<FieldCell, kItemCount> kFieldTable = {{
-    {6, 53}, {8, 53}, {11, 53}, {15, 53}, {16, 53}, {18, 54}}};
-
-inline const FieldCell& FieldOf(Item item) { return kFieldTable[static_cast<std::size_t>(item) - 1]; }
 
 // A single-precision value used as a row, column, colour or index: nearest whole number,
 // halves to the even neighbour.

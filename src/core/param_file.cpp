@@ -1,6 +1,6 @@
 #include "core/param_file.hpp"
 
-#include "console/file_number_text.hpp"
+#include "number_text/file_number_text.hpp"
 
 namespace kalvor {
 
@@ -18,7 +18,7 @@ namespace {
 // Reads the first five fields of `file` into `saved` and leaves the file just after the fifth.
 void ReadFields(InputFile& file, SavedParams& saved) {
   FileReader reader(file, kParamFileReadLimit);
-  for (int item = 1; item <= kSavedCount; ++item) saved[static_cast<Item>(item)] = ParseNumberField(reader);
+  for (const Item item : kSavedItems) saved[item] = ParseNumberField(reader);
   reader.GiveBackReadAhead();
 }
 

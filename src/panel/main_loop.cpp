@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/single_math.hpp"
-#include "panel/accuracy_line.hpp"
 #include "panel/edit_rules.hpp"
 #include "panel/panel_colours.hpp"
 #include "panel/results_panel.hpp"
@@ -33,9 +32,17 @@ enum class Command {
   kExit,
 };
 
+// What follows a command of stage 1.
+enum class Afterwards : std::uint8_t {
+  kStage2,              // the key goes on to stage 2
+  kLoop,                // back to the loop
+  kLoopUnlessAtTheEnd,  // back to the loop; with the selection already at its end, nothing, and stage 2
+};
+
 struct ScanBinding {
   std::uint8_t ScanCode;
   Command Action;
+  Afterwards Then;
 };
 
 struct CharacterBinding {
@@ -45,18 +52,18 @@ struct CharacterBinding {
 
 // Stage 1: by the key's position.
 constexpr std::array kScanCommands = {
-    ScanBinding{scan::kLeft, Command::kEditLeft},
-    ScanBinding{scan::kRight, Command::kEditRight},
-    ScanBinding{scan::kPageDown, Command::kEditPageDown},
-    ScanBinding{scan::kPageUp, Command::kEditPageUp},
-    ScanBinding{scan::kDown, Command::kSelectDown},
-    ScanBinding{scan::kUp, Command::kSelectUp},
-    ScanBinding{scan::kQ, Command::kRecompute},
-    ScanBinding{scan::kD, Command::kRecompute},
-    ScanBinding{scan::kH, Command::kNotes},
-    ScanBinding{scan::kM, Command::kSave},
-    ScanBinding{scan::kF, Command::kToggleFixedSpacing},
-    ScanBinding{scan::kN, Command::kToggleAccuracyLine},
+    ScanBinding{scan::kLeft, Command::kEditLeft, Afterwards::kStage2},
+    ScanBinding{scan::kRight, Command::kEditRight, Afterwards::kStage2},
+    ScanBinding{scan::kPageDown, Command::kEditPageDown, Afterwards::kStage2},
+    ScanBinding{scan::kPageUp, Command::kEditPageUp, Afterwards::kStage2},
+    ScanBinding{scan::kDown, Command::kSelectDown, Afterwards::kLoopUnlessAtTheEnd},
+    ScanBinding{scan::kUp, Command::kSelectUp, Afterwards::kLoopUnlessAtTheEnd},
+    ScanBinding{scan::kQ, Command::kRecompute, Afterwards::kStage2},
+    ScanBinding{scan::kD, Command::kRecompute, Afterwards::kStage2},
+    ScanBinding{scan::kH, Command::kNotes, Afterwards::kLoop},
+    ScanBinding{scan::kM, Command::kSave, Afterwards::kLoop},
+    ScanBinding{scan::kF, Command::kToggleFixedSpacing, Afterwards::kLoop},
+    ScanBinding{scan::kN, Command::kToggleAccuracyLine, Afterwards::kLoop},
 };
 
 // Stage 2: by the character the key produced.
@@ -69,34 +76,34 @@ constexpr std::array kCharacterCommands = {
 
 constexpr std::string_view kNotesCommandLine = "lis note.txt";
 constexpr std::uint32_t kSelfCheckLocation = 0x0001'0004;
+constexpr int kExitStatus = 0;  // after Esc
 
 }  // namespace
 
 Program::Program(Platform& platform)
-    : platform_(platform), console_(platform), panel_(console_, platform.Files()) {}
+    : platform_(platform), console_(platform), panel_(console_), params_(platform.Files()) {}
 
-int Program::Run() {
-  try {
-    Start();
-    for (;;) Step();
-  } catch (const ProgramEnd& end) {
-    panel_.Params.Close();
-    return end.ExitStatus;
-  }
+std::optional<int> Program::Run() {
+  Outcome outcome = Start();
+  while (outcome.What == Outcome::Kind::kGoOn) outcome = Step();
+  if (outcome.What == Outcome::Kind::kWait) return std::nullopt;
+  params_.Close();
+  return outcome.ExitStatus;
 }
 
 template <typename Action>
-void Program::Guarded(Action action) {
+Outcome Program::Guarded(Action action) {
   try {
-    action();
+    return action();
   } catch (const RunTimeError&) {
     Recover();
   } catch (const std::bad_alloc&) {
     Recover();
   }
+  return Outcome::GoOn();
 }
 
-void Program::Start() {
+Outcome Program::Start() {
   console_.SetPrintArea(1, kScreenRows);
   console_.ClearScreen();
   if (const ExecutableCheck check = platform_.VerifyExecutable(); check != ExecutableCheck::kIntact) {
@@ -104,35 +111,45 @@ void Program::Start() {
         check == ExecutableCheck::kUnreadable ? failure::kExecutableUnreadable : failure::kIntegrityCheckFailed,
         kSelfCheckLocation);
     failureReport_ = FailureReportLine(failure);
-    console_.ReportUnrecoveredFailure(failure);
+    return console_.ReportUnrecoveredFailure(failure);
   }
   // From here on every run-time failure ends in the recovery below.
   bool loaded = true;
   try {
-    panel_.Params.LoadParams(panel_.Design.Saved);
+    params_.LoadParams(panel_.Design.Saved);
   } catch (const RunTimeError&) {
     loaded = false;
   } catch (const std::bad_alloc&) {
     loaded = false;
   }
-  if (loaded) {
-    Guarded([this] { EnterPanel(); });
-  } else {
+  if (!loaded) {
     Recover();
+    return Outcome::GoOn();
   }
+  return Guarded([this] {
+    EnterPanel();
+    return Outcome::GoOn();
+  });
 }
 
-void Program::Step() {
-  Guarded([this] { Handle(console_.ReadKey()); });
+Outcome Program::Step() {
+  const KeyRead read = console_.ReadKey();
+  switch (read.What) {
+    case KeyRead::Kind::kKey: return HandleKey(read.Key);
+    case KeyRead::Kind::kNoKeyYet: return Outcome::Wait();
+    case KeyRead::Kind::kInputGone: return Outcome::End(read.ExitStatus);
+  }
+  return Outcome::Wait();
 }
 
-void Program::HandleKey(KeyEvent key) {
-  Guarded([this, key] { Handle(key); });
+Outcome Program::HandleKey(KeyEvent key) {
+  return Guarded([this, key] { return Handle(key); });
 }
 
-void Program::Handle(KeyEvent key) {
-  DispatchKey(key);
-  DrawValueFields(console_, panel_.Design);
+Outcome Program::Handle(KeyEvent key) {
+  const Outcome outcome = DispatchKey(key);
+  if (outcome.What == Outcome::Kind::kGoOn) DrawValueFields(console_, panel_.Design);
+  return outcome;
 }
 
 void Program::Recover() {
@@ -161,82 +178,85 @@ void Program::EnterPanel() {
   DrawValueFields(console_, panel_.Design);
 }
 
-void Program::DispatchKey(KeyEvent key) {
+Outcome Program::DispatchKey(KeyEvent key) {
   DesignState& design = panel_.Design;
   const auto edit = [&](EditKey editKey) {
     ApplyEditKey(editKey, design);
     UpdateResults(panel_);
   };
 
-  // Each command says whether the dispatch goes on to stage 2.
-  const auto run = [&](Command command) -> bool {
+  // What a command did, for the table to decide what follows.
+  enum class Done { kActed, kNothingToDo, kEnd };
+  const auto carry = [&](Command command) -> Done {
     switch (command) {
-      case Command::kEditLeft: edit(EditKey::Left); return true;
-      case Command::kEditRight: edit(EditKey::Right); return true;
-      case Command::kEditPageDown: edit(EditKey::PageDown); return true;
-      case Command::kEditPageUp: edit(EditKey::PageUp); return true;
-      case Command::kEditPlus: edit(EditKey::Plus); return true;
-      case Command::kEditMinus: edit(EditKey::Minus); return true;
+      case Command::kEditLeft: edit(EditKey::Left); break;
+      case Command::kEditRight: edit(EditKey::Right); break;
+      case Command::kEditPageDown: edit(EditKey::PageDown); break;
+      case Command::kEditPageUp: edit(EditKey::PageUp); break;
+      case Command::kEditPlus: edit(EditKey::Plus); break;
+      case Command::kEditMinus: edit(EditKey::Minus); break;
       case Command::kSelectDown:
-        if (design.Selection < 6) {
-          design.Selection += 1;
-          UpdateResults(panel_);
-          return false;
-        }
-        return true;
+        if (design.Selection >= SelectionOf(kLastItem)) return Done::kNothingToDo;
+        design.Selection += 1;
+        UpdateResults(panel_);
+        break;
       case Command::kSelectUp:
-        if (design.Selection > 1) {
-          design.Selection -= 1;
-          UpdateResults(panel_);
-          return false;
-        }
-        return true;
-      case Command::kRecompute: UpdateResults(panel_); return true;
+        if (design.Selection <= SelectionOf(kFirstItem)) return Done::kNothingToDo;
+        design.Selection -= 1;
+        UpdateResults(panel_);
+        break;
+      case Command::kRecompute: UpdateResults(panel_); break;
       case Command::kRecomputeOnDiameter:
-        if (design.Selection == 3) UpdateResults(panel_);
-        return true;
+        if (design.Selects(Item::FormerDiameter)) UpdateResults(panel_);
+        break;
       case Command::kNotes:
         UseColours(console_, colours::kNormal);
         console_.ClearScreen();
         console_.RunCommand(kNotesCommandLine);
         RedrawPanel(panel_);
-        return false;
+        break;
       case Command::kSave:
         UseColours(console_, colours::kNormal);
-        SaveParams(panel_);
+        SaveParams(console_, panel_.Design, params_);
         RedrawPanel(panel_);
-        return false;
+        break;
       case Command::kToggleFixedSpacing:
         if (!design.FixedSpacing) design.PitchRatio = Store(Divide(design.CoilLength(), design.Turns()));
         design.FixedSpacing = !design.FixedSpacing;
         UpdateResults(panel_);
-        return false;
+        break;
       case Command::kToggleAccuracyLine:
-        panel_.AccuracyLineShown = !panel_.AccuracyLineShown;
-        if (!panel_.AccuracyLineShown) BlankAccuracyLine(console_);
+        if (panel_.Accuracy.On()) {
+          panel_.Accuracy.TurnOff(console_);
+        } else {
+          panel_.Accuracy.TurnOn();
+        }
         UpdateResults(panel_);
-        return false;
+        break;
       case Command::kExit:
         UseColours(console_, colours::kNormal);
         console_.ClearScreen();
-        panel_.Params.Close();
+        params_.Close();
         console_.EndProgram();
+        return Done::kEnd;
     }
-    return true;
+    return Done::kActed;
   };
 
   for (const ScanBinding& binding : kScanCommands) {
-    if (binding.ScanCode == key.ScanCode) {
-      if (!run(binding.Action)) return;
-      break;
-    }
+    if (binding.ScanCode != key.ScanCode) continue;
+    const Done done = carry(binding.Action);
+    if (done == Done::kEnd) return Outcome::End(kExitStatus);
+    if (binding.Then == Afterwards::kLoop) return Outcome::GoOn();
+    if (binding.Then == Afterwards::kLoopUnlessAtTheEnd && done == Done::kActed) return Outcome::GoOn();
+    break;
   }
   for (const CharacterBinding& binding : kCharacterCommands) {
     if (binding.Character == key.Character) {
-      run(binding.Action);
-      return;
+      return carry(binding.Action) == Done::kEnd ? Outcome::End(kExitStatus) : Outcome::GoOn();
     }
   }
+  return Outcome::GoOn();
 }
 
 }  // namespace kalvor

@@ -1,21 +1,21 @@
-// What the panel works on for the whole run: the console it draws on, the design, and the
-// flags that outlive a full redraw.
+// What the panel's drawing works on for the whole run: the console it draws on, the design,
+// and what outlives a full redraw. The parameter file is not here: only the program's start-up
+// and its save and exit commands reach it.
 #pragma once
 
 #include "console/text_console.hpp"
 #include "core/design_state.hpp"
-#include "core/param_file.hpp"
+#include "panel/accuracy_line.hpp"
 
 namespace kalvor {
 
 struct PanelState {
-  PanelState(TextConsole& console, FileSystem& files) : Console(console), Params(files) {}
+  explicit PanelState(TextConsole& console) : Console(console) {}
 
   TextConsole& Console;
   DesignState Design;
-  ParamChannel Params;
-  bool SplashShown = false;        // set once the splash has been shown; never cleared
-  bool AccuracyLineShown = false;  // the accuracy line of row 22 (N); kept across redraws
+  bool SplashShown = false;  // set once the splash has been shown; never cleared
+  AccuracyLine Accuracy;     // the accuracy line of row 22 (N)
 };
 
 }  // namespace kalvor

@@ -2,24 +2,19 @@
 
 #include <string>
 
+#include "panel/panel_layout.hpp"
+
 namespace kalvor {
-namespace {
 
-constexpr int kNoticeRow = 21;
-constexpr int kNoticeColumn = 30;
-static_assert(kSavedNotice.size() == kNotSavedNotice.size(), "the erase covers either notice");
+void SaveParams(TextConsole& console, const DesignState& design, ParamChannel& params) {
+  const bool saved = params.WriteParams(design.Persistent());
 
-}  // namespace
-
-void SaveParams(PanelState& panel) {
-  const bool saved = panel.Params.WriteParams(panel.Design.Persistent());
-
-  TextConsole& console = panel.Console;
-  console.MoveCursor(kNoticeRow, kNoticeColumn);
-  console.WriteText(saved ? kSavedNotice : kNotSavedNotice, true);
+  const layout::Place& place = layout::kSaveNoticePlace;
+  console.MoveCursor(place.Row, place.Column);
+  console.WriteText(saved ? layout::kSavedNotice : layout::kNotSavedNotice, true);
   console.Pause(1);
-  console.MoveCursor(kNoticeRow, kNoticeColumn);
-  console.WriteText(std::string(kSavedNotice.size(), ' '), true);
+  console.MoveCursor(place.Row, place.Column);
+  console.WriteText(std::string(layout::kSavedNotice.size(), ' '), true);
 }
 
 }  // namespace kalvor

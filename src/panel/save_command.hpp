@@ -2,18 +2,15 @@
 // the panel for one second. A save that fails says so in the same place and keeps the design.
 #pragma once
 
-#include <string_view>
-
-#include "panel/panel_state.hpp"
+#include "console/text_console.hpp"
+#include "core/design_state.hpp"
+#include "core/param_file.hpp"
 
 namespace kalvor {
 
-inline constexpr std::string_view kSavedNotice = " *** MEMORIZZATO *** ";
-inline constexpr std::string_view kNotSavedNotice = " *** NON SALVATO *** ";
-
-// Writes DesignState items 1 to 5 to the parameter file and shows the outcome at row 21,
-// column 30 in the colours in force, for a second that a key press ends early (the key stays
+// Writes DesignState items 1 to 5 to the parameter file and shows the outcome at its place in
+// panel_layout, in the colours in force, for a second that a key press ends early (the key stays
 // to be read). Raises no run-time failure of its own.
-void SaveParams(PanelState& panel);
+void SaveParams(TextConsole& console, const DesignState& design, ParamChannel& params);
 
 }  // namespace kalvor

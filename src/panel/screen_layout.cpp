@@ -7,6 +7,7 @@
 
 #include "base/cp437.hpp"
 #include "panel/panel_colours.hpp"
+#include "panel/panel_layout.hpp"
 #include "panel/results_panel.hpp"
 
 namespace kalvor {
@@ -114,7 +115,8 @@ constexpr auto kFrame = std::to_array<Step>({
     // The capacitor stands out black in the blue wiring.
     {colours::kCapacitor, 15, 36, "┤├", Ending::kLineEnd},
     // The results blank this at once unless the spacing is fixed.
-    {kKeep, kFixedSpacingIndicator.Row, kFixedSpacingIndicator.Column, kFixedSpacingIndicator.Text, Ending::kLineEnd},
+    {kKeep, layout::kFixedSpacingIndicator.At.Row, layout::kFixedSpacingIndicator.At.Column,
+     layout::kFixedSpacingIndicator.Utf8, Ending::kLineEnd},
 });
 
 template <std::size_t N>
@@ -139,16 +141,16 @@ void Draw(TextConsole& console) {
 }
 
 constexpr int kSplashSeconds = 5;
-constexpr float kFormerDiameterItem = 3;
 
 }  // namespace
 
 void RedrawPanel(PanelState& panel) {
   // No colours are set first: after a recovery the clear shows the colours of the failure.
   panel.Console.ClearScreen();
+  panel.Accuracy.ScreenCleared();
   if (!panel.SplashShown) ShowSplash(panel);
   DrawFrame(panel.Console);
-  panel.Design.Selection = kFormerDiameterItem;
+  panel.Design.Select(Item::FormerDiameter);
   UpdateResults(panel);
 }
 

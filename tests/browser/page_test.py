@@ -4,6 +4,7 @@ screenText(), every colour through cell()) to the golden screens of the native b
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -14,9 +15,19 @@ import browser_page  # noqa: E402
 
 PAGE_DIR = None
 GOLDEN_DIR = None
+PALETTE = None
 
 ROWS = 25
 COLUMNS = 80
+
+
+def read_palette():
+    """The sixteen (red, green, blue) rows of the program's one palette."""
+    with open(PALETTE, encoding="utf-8") as file:
+        table = file.read().split("kVgaPalette", 1)[1].split("};", 1)[0]
+    rows = re.findall(r"\{0x([0-9A-F]{2}), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}", table)
+    assert len(rows) == 16, rows
+    return [tuple(int(level, 16) for level in row) for row in rows]
 
 
 def read_golden(name):
@@ -103,6 +114,24 @@ class PageCase(unittest.TestCase):
 
 
 class PageTest(PageCase):
+
+    def test_the_cell_classes_show_the_programs_palette(self):
+        shown = self.driver.execute_script("""
+            const out = [];
+            for (let n = 0; n < 16; ++n) {
+              const span = document.createElement("span");
+              span.className = "f" + n + (n < 8 ? " b" + n : "");
+              document.body.appendChild(span);
+              const style = getComputedStyle(span);
+              out.push([style.color, style.backgroundColor]);
+              span.remove();
+            }
+            return out;""")
+        for n, rgb in enumerate(read_palette()):
+            expected = "rgb(%d, %d, %d)" % rgb
+            self.assertEqual(shown[n][0], expected, f"foreground class f{n}")
+            if n < 8:
+                self.assertEqual(shown[n][1], expected, f"background class b{n}")
 
     def test_splash_then_the_default_panel(self):
         browser_page.wait_for_state(self.driver, "pause")
@@ -241,12 +270,13 @@ class PauseTimerTest(PageCase):
 
 
 def main():
-    global PAGE_DIR, GOLDEN_DIR
+    global PAGE_DIR, GOLDEN_DIR, PALETTE
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--page", required=True, help="the assembled page folder")
     parser.add_argument("--golden", required=True, help="the folder of the golden screens")
+    parser.add_argument("--palette", required=True, help="the program's palette (src/base/palette.hpp)")
     args, rest = parser.parse_known_args()
-    PAGE_DIR, GOLDEN_DIR = args.page, args.golden
+    PAGE_DIR, GOLDEN_DIR, PALETTE = args.page, args.golden, args.palette
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

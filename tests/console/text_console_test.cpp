@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "support/screen_text.hpp"
 
 namespace kalvor {
@@ -223,7 +223,7 @@ TEST_F(TextConsoleTest, PauseEndsEarlyOnAPressThatStaysToBeRead) {
   platform.PressKeyLater(KeyEvent{'m', 0x32}, std::chrono::milliseconds(300));
   console.Pause(5);
   EXPECT_EQ(platform.Now(), std::chrono::milliseconds(300));
-  EXPECT_EQ(console.ReadKey(), (KeyEvent{'m', 0x32}));
+  EXPECT_EQ(console.ReadKey().Key, (KeyEvent{'m', 0x32}));
 }
 
 TEST_F(TextConsoleTest, BareModifierEndsThePauseAndLeavesNothingToRead) {
@@ -237,7 +237,7 @@ TEST_F(TextConsoleTest, KeysTypedBeforeThePauseDoNotEndIt) {
   platform.TypeKey(KeyEvent{'q', 0x10});
   console.Pause(1);
   EXPECT_EQ(platform.Now(), std::chrono::microseconds(989011)) << "18 ticks of 1/18.2 s";
-  EXPECT_EQ(console.ReadKey(), (KeyEvent{'q', 0x10}));
+  EXPECT_EQ(console.ReadKey().Key, (KeyEvent{'q', 0x10}));
 }
 
 TEST_F(TextConsoleTest, RunCommandShowsTheCursorWhileTheCommandRunsAndMapsItsFailures) {
@@ -267,12 +267,7 @@ TEST_F(TextConsoleTest, UnrecoveredFailureIsReportedAndEndsWithStatus255AfterAKe
   platform.TypeKey(KeyEvent{'x', 0x2D});  // typed before: discarded
   platform.PressKeyLater(KeyEvent{' ', 0x39}, std::chrono::seconds(2));
   console.MoveCursor(1, 1);
-  try {
-    console.ReportUnrecoveredFailure(RunTimeError(failure::kOverflow, 0x0012'00AB));
-    FAIL();
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.ExitStatus, 255);
-  }
+  EXPECT_EQ(console.ReportUnrecoveredFailure(RunTimeError(failure::kOverflow, 0x0012'00AB)), Outcome::End(255));
   EXPECT_EQ(RowText(screen(), 2, 1, 48), "Overflow in module KALVOR-2 at address 0012:00AB");
   EXPECT_EQ(RowText(screen(), 4, 1, 31), "Hit any key to return to system");
   EXPECT_EQ(cursor(), std::make_pair(5, 1));

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "base/run_time_error.hpp"
+#include "support/published_results.hpp"
 
 namespace kalvor {
 namespace {
@@ -38,9 +39,8 @@ std::string Describe(std::optional<float> value) {
                                        << Describe(expected);
 }
 
-struct Inputs {
-  float Length, Turns, Diameter, CapMin, CapMax;
-};
+using test::Inputs;
+using test::ResultsCase;
 
 DesignState Design(Inputs in, float selection = 3, float inductanceEntry = 1) {
   DesignState design;
@@ -49,57 +49,15 @@ DesignState Design(Inputs in, float selection = 3, float inductanceEntry = 1) {
   return design;
 }
 
-constexpr std::nullopt_t kAbsent = std::nullopt;
-
-struct ResultsCase {
-  const char* Reason;
-  Inputs In;
-  float Selection;
-  float Entry;
-  float Inductance;
-  std::optional<float> MaxFrequency, MinFrequency, ReactanceAtMin, ReactanceAtMax;
-  float TurnSpacing;
-  bool TooSmall;
-  float WireLength;
-  std::optional<float> LoopSide, LoopDiagonal;
-};
-
-void PrintTo(const ResultsCase& c, std::ostream* out) { *out << c.Reason; }
-
-// The results as published for the panel, each written as the shortest decimal of its single.
-constexpr ResultsCase kResults[] = {
-    {"defaults", {300, 30, 300, 10, 10}, 3, 1, 186.20691f, 3.6882446f, 3.6882446f, 4317.3833f, 4317.3833f, 10,
-     false, 28.275919f, 26.580069f, 37.589893f},
-    {"small coil", {20, 15, 20, 10, 365}, 3, 1, 3.1034484f, 28.56902f, 4.728778f, 92.256836f, 557.3718f,
-     1.3333334f, false, 0.9426898f, kAbsent, kAbsent},
-    {"tight winding: too small a spacing", {2, 30, 10, 100, 500}, 3, 1, 13.846155f, 4.2771354f, 1.912793f,
-     166.49544f, 372.29514f, 0.06666667f, true, 0.9424797f, kAbsent, kAbsent},
-    {"inductance entered while item 6 is selected", {300, 30, 300, 50, 200}, 6, 10.5f, 10.5f, 6.9460506f,
-     3.4730253f, 229.24634f, 458.49268f, 10, false, 28.275919f, 26.580069f, 37.589893f},
-    {"CapMin 0: no highest frequency, no reactance at it", {300, 30, 300, 0, 10}, 3, 1, 186.20691f, kAbsent,
-     3.6882446f, 4317.3833f, kAbsent, 10, false, 28.275919f, 26.580069f, 37.589893f},
-    {"CapMax 0: no lowest frequency and no reactance at all", {300, 30, 300, 10, 0}, 3, 1, 186.20691f,
-     3.6882446f, kAbsent, kAbsent, kAbsent, 10, false, 28.275919f, 26.580069f, 37.589893f},
-    {"both capacitances 0: no fault", {300, 30, 300, 0, 0}, 3, 1, 186.20691f, kAbsent, kAbsent, kAbsent, kAbsent,
-     10, false, 28.275919f, 26.580069f, 37.589893f},
-    {"large former", {100, 10, 1000, 20, 400}, 3, 1, 181.81819f, 2.6392705f, 0.5901589f, 674.5457f, 3016.6604f,
-     10, false, 31.416079f, 88.60023f, 125.299644f},
-    {"diameter exactly 250 has the loop", {300, 30, 250, 10, 10}, 3, 1, 136.36365f, 4.309911f, 4.309911f,
-     3694.6394f, 3694.6394f, 10, false, 23.56385f, 22.150057f, 31.324911f},
-    {"diameter 249.5 has none", {300, 30, 249.5f, 10, 10}, 3, 1, 135.89285f, 4.31737f, 4.31737f, 3688.256f,
-     3688.256f, 10, false, 23.51673f, kAbsent, kAbsent},
-    {"spacing equal to 0.1 is not too small", {1, 10, 10, 10, 10}, 3, 1, 1.818182f, 37.324924f, 37.324924f,
-     426.62018f, 426.62018f, 0.1f, false, 0.3141608f, kAbsent, kAbsent},
-};
-
 class ResultsTable : public ::testing::TestWithParam<ResultsCase> {};
 
 TEST_P(ResultsTable, StoredResultsMatchBitForBit) {
   const ResultsCase& c = GetParam();
   SCOPED_TRACE(c.Reason);
-  DesignState design = Design(c.In, c.Selection, c.Entry);
+  const float selection = SelectionOf(c.Inductance ? Item::InductanceEntry : Item::FormerDiameter);
+  DesignState design = Design(c.In, selection, c.Inductance.value_or(1));
   const CoilResults r = ComputeCoilResults(design);
-  EXPECT_PRED_FORMAT2(SameSingle, r.Inductance, c.Inductance);
+  EXPECT_PRED_FORMAT2(SameSingle, r.Inductance, c.ExpectedInductance);
   EXPECT_PRED_FORMAT2(SameSingle, r.MaxFrequency, c.MaxFrequency);
   EXPECT_PRED_FORMAT2(SameSingle, r.MinFrequency, c.MinFrequency);
   EXPECT_PRED_FORMAT2(SameSingle, r.ReactanceAtMin, c.ReactanceAtMin);
@@ -112,11 +70,11 @@ TEST_P(ResultsTable, StoredResultsMatchBitForBit) {
 
   EXPECT_EQ(design.Saved, (SavedParams{{c.In.Length, c.In.Turns, c.In.Diameter, c.In.CapMin, c.In.CapMax}}))
       << "every calculation refreshes the saved values";
-  EXPECT_PRED_FORMAT2(SameSingle, design.InductanceEntry(), c.Selection == 6 ? c.Entry : c.Inductance)
+  EXPECT_PRED_FORMAT2(SameSingle, design.InductanceEntry(), c.ExpectedInductance)
       << "the inductance field holds the inductance shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Published, ResultsTable, ::testing::ValuesIn(kResults));
+INSTANTIATE_TEST_SUITE_P(Published, ResultsTable, ::testing::ValuesIn(test::kPublished));
 
 TEST(ComputeCoilResults, CapMinAboveCapMaxIsNotReordered) {
   DesignState design = Design({300, 30, 300, 100, 10});

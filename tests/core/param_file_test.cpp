@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_time_error.hpp"
-#include "platform/posix_file_system.hpp"
+#include "posix/posix_file_system.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/unprivileged_child.hpp"
 

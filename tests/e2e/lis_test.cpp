@@ -99,6 +99,8 @@ TEST(Lis, PagesThroughTheFile) {
       {"\x1b[H", 1, "righe 1-24 di 100", "Home goes to the top"},
       {"\x1b[5~", 0, "", "Page Up at the top stays there"},
       {"j", 2, "righe 2-25 di 100", "j moves a line from where it stayed"},
+      {"\x1b[106u", 3, "righe 3-26 di 100", "j as the kitty protocol sends it: the panel's own decoder reads it"},
+      {"\x1b[6;5~", 27, "righe 27-50 di 100", "Ctrl+Page Down pages like Page Down"},
   };
   for (const Step& step : kSteps) {
     lis->ClearOutput();

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/seal.hpp"
+#include "posix/seal.hpp"
 #include "support/child_process.hpp"
 
 namespace kalvor::test {

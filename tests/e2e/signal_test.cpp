@@ -75,12 +75,8 @@ TEST(StopSignal, StopGivesTheTerminalBackAndContinueBringsThePanelBack) {
   const std::optional<pid_t> pid = tmux.FindProcess("kalvor2");
   ASSERT_TRUE(pid.has_value());
 
-  ASSERT_EQ(kill(*pid, SIGTSTP), 0);
-  ASSERT_TRUE(tmux.WaitForText("Stopped")) << "the shell reports the job stopped\n" << tmux.CaptureText();
-  ExpectRestored(tmux, "while stopped");
-
-  tmux.SendText("fg");
-  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(StopThenFg(tmux, *pid, [&] { ExpectRestored(tmux, "while stopped"); }))
+      << "the shell reports the job stopped\n" << tmux.CaptureText();
   EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return s == before; }))
       << "after continuing, the panel as it was:\n"
       << tmux.CaptureText();
@@ -130,12 +126,8 @@ TEST_P(ViewerStopTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
   const std::optional<pid_t> pid = tmux.FindProcess(notes ? "kalvor2" : "lis");
   ASSERT_TRUE(pid.has_value());
 
-  ASSERT_EQ(kill(*pid, SIGTSTP), 0);
-  ASSERT_TRUE(tmux.WaitForText("Stopped")) << "the shell reports the job stopped\n" << tmux.CaptureText();
-  ExpectRestored(tmux, "while stopped");
-
-  tmux.SendText("fg");
-  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(StopThenFg(tmux, *pid, [&] { ExpectRestored(tmux, "while stopped"); }))
+      << "the shell reports the job stopped\n" << tmux.CaptureText();
   EXPECT_TRUE(tmux.WaitForText("righe 1-24")) << "the viewer draws its page again\n" << tmux.CaptureText();
   EXPECT_TRUE(tmux.AlternateScreen());
   EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return Raw(tmux); })) << "the keyboard is raw again";

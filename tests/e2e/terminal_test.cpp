@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/seal.hpp"
+#include "posix/seal.hpp"
 #include "support/child_process.hpp"
 #include "support/golden_screen.hpp"
 #include "support/tmux_session.hpp"

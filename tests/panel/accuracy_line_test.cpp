@@ -2,7 +2,10 @@
 // and touching nothing else on the panel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "panel/results_panel.hpp"
 #include "support/drawn_panel.hpp"
@@ -15,21 +18,24 @@ namespace {
 
 using namespace test::keys;
 
-std::filesystem::path GoldenFile(const std::string& name) {
-  return std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (name + ".txt");
-}
+using test::PanelGoldenFile;
+using test::ScreenAfterKeys;
 
-Screen AfterKeys(std::initializer_list<KeyEvent> keys) {
-  test::ScriptedRun run;
-  run.Platform.PressModifierLater(std::chrono::milliseconds(10));
-  for (const KeyEvent key : keys) run.Platform.TypeKey(key);
-  EXPECT_FALSE(run.Run().has_value());
-  return run.Platform.LastFrame();
+// Turns down to 0 fails the calculation while the highlight's black on cyan is in force: the
+// recovery's clear leaves the rows nothing else writes, row 22 among them, black on cyan.
+const std::vector<KeyEvent> kIntoRecovery = {kUp,    kPageUp, kPageUp, kMinus, kMinus, kMinus, kMinus, kMinus,
+                                              kMinus, kMinus,  kMinus,  kMinus, kLeft,  kLeft};
+
+template <typename... Parts>
+std::vector<KeyEvent> Joined(const Parts&... parts) {
+  std::vector<KeyEvent> keys;
+  (keys.insert(keys.end(), std::begin(parts), std::end(parts)), ...);
+  return keys;
 }
 
 Screen WithLine(const SavedParams& values, bool shown) {
   test::DrawnPanel panel(values);
-  panel.Panel.AccuracyLineShown = shown;
+  if (shown) panel.Panel.Accuracy.TurnOn();
   panel.Recompute();
   return panel.ModelScreen();
 }
@@ -44,8 +50,8 @@ void ExpectSameOutsideRow22(const Screen& expected, const Screen& actual) {
 }
 
 TEST(AccuracyLine, DefaultCoil) {
-  const Screen screen = AfterKeys({kN});
-  EXPECT_TRUE(test::MatchesGolden(screen, GoldenFile("accuracy_defaults")));
+  const Screen screen = ScreenAfterKeys({kN});
+  EXPECT_TRUE(test::MatchesGolden(screen, PanelGoldenFile("accuracy_defaults")));
   // 183.450 uH by the current sheet, Wheeler 1.50 % above it, self-resonance 3.154 MHz.
   EXPECT_EQ(test::RowText(screen, 22, 14, 20), "183.450");
   EXPECT_EQ(test::RowText(screen, 22, 42, 46), "+1.50");
@@ -54,27 +60,57 @@ TEST(AccuracyLine, DefaultCoil) {
 TEST(AccuracyLine, ShortFatCoilShowsWheelerLow) {
   // l/D 0.1: Nagaoka's coefficient 0.203324, Wheeler's figure 9.40 % below the current sheet.
   const Screen screen = WithLine({{10, 10, 100, 10, 10}}, true);
-  EXPECT_TRUE(test::MatchesGolden(screen, GoldenFile("accuracy_short_coil")));
+  EXPECT_TRUE(test::MatchesGolden(screen, PanelGoldenFile("accuracy_short_coil")));
   EXPECT_EQ(test::RowText(screen, 22, 42, 46), "-9.40");
 }
 
-TEST(AccuracyLine, TogglingChangesOnlyRow22AndOffBlanksItInThePanelColours) {
-  const Screen before = AfterKeys({});
-  const Screen on = AfterKeys({kN});
-  const Screen off = AfterKeys({kN, kN});
+TEST(AccuracyLine, TogglingChangesOnlyRow22AndOffGivesTheRowBack) {
+  const Screen before = ScreenAfterKeys({});
+  const Screen on = ScreenAfterKeys({kN});
+  const Screen off = ScreenAfterKeys({kN, kN});
   ExpectSameOutsideRow22(before, on);
   EXPECT_NE(test::RowText(on, 22), test::RowText(before, 22));
   EXPECT_EQ(off, before);
 }
 
 TEST(AccuracyLine, StaysOnAcrossAFullRedrawAndARecovery) {
-  const Screen afterSave = AfterKeys({kN, kM});
+  const Screen afterSave = ScreenAfterKeys({kN, kM});
   EXPECT_EQ(test::RowText(afterSave, 22, 2, 9), "Nagaoka:");
   // Turns down to 0 fails the calculation; the panel returns with the defaults, line on.
-  const Screen afterRecovery =
-      AfterKeys({kN, kUp, kPageUp, kPageUp, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus, kMinus,
-                 kLeft, kLeft});
+  const Screen afterRecovery = ScreenAfterKeys(Joined(std::array{kN}, kIntoRecovery));
   EXPECT_EQ(test::RowText(afterRecovery, 22, 14, 20), "183.450");
+}
+
+TEST(AccuracyLine, OffAfterARecoveryGivesRow22BackInTheColoursOfTheRecoverysClear) {
+  const Screen recovered = ScreenAfterKeys(kIntoRecovery);
+  ASSERT_EQ(test::RowColours(recovered, 22, 1, 1), "03") << "the case needs a black-on-cyan row 22";
+  ASSERT_EQ(test::RowColours(recovered, 22, 80, 80), "03");
+  EXPECT_EQ(ScreenAfterKeys(Joined(kIntoRecovery, std::array{kN, kN})), recovered);
+  // Shown before the failure and hidden after it: the row is what the recovery's clear left.
+  EXPECT_EQ(ScreenAfterKeys(Joined(std::array{kN}, kIntoRecovery, std::array{kN})), recovered);
+}
+
+// N, any keys, N again: the screen equals the one the same keys leave without the line. Every
+// key but N and Esc, the saves and the notes among them; one sequence in three also fails the
+// design into the recovery somewhere along the way.
+TEST(AccuracyLine, OnThenAnyKeysThenOffEqualsTheScreenWithoutIt) {
+  constexpr std::array kPool = {kUp,    kDown, kLeft, kRight, kPageUp, kPageDown, kPlus,   kMinus, kKeypadPlus,
+                                kEnter, kQ,    kD,    kF,     kH,      kM,        kDigit1, kCtrlM, kCtrlBreak};
+  constexpr int kSequences = 300;
+  std::mt19937 random(20261225u);
+  std::uniform_int_distribution<std::size_t> pick(0, kPool.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(1, 60);
+  for (int sequence = 0; sequence < kSequences; ++sequence) {
+    std::vector<KeyEvent> keys(length(random));
+    for (KeyEvent& key : keys) key = kPool[pick(random)];
+    if (sequence % 3 == 0) {
+      const auto at = keys.begin() + static_cast<std::ptrdiff_t>(std::uniform_int_distribution<std::size_t>(0, keys.size())(random));
+      keys.insert(at, kIntoRecovery.begin(), kIntoRecovery.end());
+    }
+    const Screen without = ScreenAfterKeys(keys);
+    const Screen with = ScreenAfterKeys(Joined(std::array{kN}, keys, std::array{kN}));
+    ASSERT_EQ(with, without) << "sequence " << sequence << " of " << keys.size() << " keys";
+  }
 }
 
 TEST(AccuracyLine, GeometryItCannotComputeShowsBlanksAndLeavesThePanelAlone) {

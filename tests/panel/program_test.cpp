@@ -47,11 +47,9 @@ class ProgramTest : public ::testing::Test {
 
   // Handles a key as the loop does and reports the exit status if the key ended the program.
   std::optional<int> Press(KeyEvent key) {
-    try {
-      run.App.HandleKey(key);
-    } catch (const ProgramEnd& end) {
-      return end.ExitStatus;
-    }
+    const Outcome outcome = run.App.HandleKey(key);
+    if (outcome.What == Outcome::Kind::kEnd) return outcome.ExitStatus;
+    EXPECT_EQ(outcome, Outcome::GoOn()) << "a key handled to the end";
     return std::nullopt;
   }
 

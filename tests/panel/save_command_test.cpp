@@ -15,7 +15,7 @@
 
 #include "core/param_file.hpp"
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_run.hpp"
 
@@ -35,7 +35,7 @@ class FrameRecorder final : public Platform {
     Frames.push_back(screen);
     script_.Present(screen);
   }
-  KeyEvent ReadKey() override { return script_.ReadKey(); }
+  KeyRead ReadKey() override { return script_.ReadKey(); }
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override {
     return script_.WaitForKeyPress(timeout);
   }
@@ -72,11 +72,7 @@ class SaveCommandTest : public ::testing::Test {
       return step();
     });
     script.PressModifierLater(milliseconds(10));
-    try {
-      return app.Run();
-    } catch (const ScriptExhausted&) {
-      return std::nullopt;
-    }
+    return app.Run();
   }
 
   // A step that presses `key` after `prepare`, marking where its frames and its time begin.
@@ -152,7 +148,7 @@ TEST_F(SaveCommandTest, TheConfirmationIsErasedWith21BlanksInTheSameColours) {
   ASSERT_EQ(Run({}), std::nullopt);
   app.Panel().Console.SetColours(1, 7);
   script.PressModifierLater(milliseconds(1));
-  SaveParams(app.Panel());
+  SaveParams(app.Panel().Console, app.Panel().Design, app.Params());
   const Screen& screen = app.ModelScreen();
   EXPECT_EQ(test::RowText(screen, 21, 30, 50), kBlankNotice);
   EXPECT_EQ(test::RowColours(screen, 21, 30, 50), BlueOnGrey(21));

@@ -17,19 +17,8 @@ namespace {
 
 using namespace test::keys;
 
-std::filesystem::path GoldenFile(const std::string& name) {
-  return std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (name + ".txt");
-}
-
-// A whole run: the splash ended by a modifier press, then `keys`, then the screen the program
-// shows while it waits for the next key.
-Screen AfterKeys(const std::vector<KeyEvent>& keys) {
-  test::ScriptedRun run;
-  run.Platform.PressModifierLater(std::chrono::milliseconds(10));
-  for (const KeyEvent key : keys) run.Platform.TypeKey(key);
-  if (run.Run().has_value()) ADD_FAILURE() << "the program ended";
-  return run.Platform.LastFrame();
-}
+using test::PanelGoldenFile;
+using test::ScreenAfterKeys;
 
 std::vector<KeyEvent> Repeated(KeyEvent key, int times, std::vector<KeyEvent> then = {}) {
   std::vector<KeyEvent> keys(static_cast<std::size_t>(times), key);
@@ -45,7 +34,7 @@ Screen Splash() {
   TextConsole console(platform);
   console.SetPrintArea(1, kScreenRows);
   console.ClearScreen();
-  PanelState panel(console, platform.Files());
+  PanelState panel(console);
   ShowSplash(panel);
   return platform.LastFrame();  // as shown during the pause
 }
@@ -61,7 +50,7 @@ class GoldenScreen : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenScreen, MatchesItsFile) {
   const GoldenCase& c = GetParam();
-  EXPECT_TRUE(test::MatchesGolden(c.Draw(), GoldenFile(c.Name)));
+  EXPECT_TRUE(test::MatchesGolden(c.Draw(), PanelGoldenFile(c.Name)));
 }
 
 // Turns from 30 down to 0 (20, 10, then one by one, then two halves): the last calculation
@@ -78,28 +67,28 @@ INSTANTIATE_TEST_SUITE_P(
     Panel, GoldenScreen,
     ::testing::Values(
         GoldenCase{"splash", Splash},
-        GoldenCase{"defaults", [] { return AfterKeys({}); }},
-        GoldenCase{"selection_1", [] { return AfterKeys({kUp, kUp}); }},
-        GoldenCase{"selection_2", [] { return AfterKeys({kUp}); }},
-        GoldenCase{"diameter_plus", [] { return AfterKeys({kPlus}); }},
-        GoldenCase{"selection_4", [] { return AfterKeys({kDown}); }},
-        GoldenCase{"selection_5", [] { return AfterKeys({kDown, kDown}); }},
-        GoldenCase{"selection_6", [] { return AfterKeys({kDown, kDown, kDown}); }},
+        GoldenCase{"defaults", [] { return ScreenAfterKeys({}); }},
+        GoldenCase{"selection_1", [] { return ScreenAfterKeys({kUp, kUp}); }},
+        GoldenCase{"selection_2", [] { return ScreenAfterKeys({kUp}); }},
+        GoldenCase{"diameter_plus", [] { return ScreenAfterKeys({kPlus}); }},
+        GoldenCase{"selection_4", [] { return ScreenAfterKeys({kDown}); }},
+        GoldenCase{"selection_5", [] { return ScreenAfterKeys({kDown, kDown}); }},
+        GoldenCase{"selection_6", [] { return ScreenAfterKeys({kDown, kDown, kDown}); }},
         GoldenCase{"hint", [] { return Drawn({{2, 30, 300, 10, 10}}); }},
         GoldenCase{"hint_without_capmax", [] { return Drawn({{2, 30, 300, 10, 0}}); }},
-        GoldenCase{"capmin_0", [] { return AfterKeys({kDown, kPageUp}); }},
-        GoldenCase{"capmax_0", [] { return AfterKeys({kDown, kDown, kPageUp}); }},
-        GoldenCase{"diameter_page_down", [] { return AfterKeys({kPageDown}); }},
-        GoldenCase{"diameter_250", [] { return AfterKeys(Repeated(kPageUp, 5)); }},
-        GoldenCase{"diameter_249_5", [] { return AfterKeys(Repeated(kPageUp, 5, {kLeft})); }},
+        GoldenCase{"capmin_0", [] { return ScreenAfterKeys({kDown, kPageUp}); }},
+        GoldenCase{"capmax_0", [] { return ScreenAfterKeys({kDown, kDown, kPageUp}); }},
+        GoldenCase{"diameter_page_down", [] { return ScreenAfterKeys({kPageDown}); }},
+        GoldenCase{"diameter_250", [] { return ScreenAfterKeys(Repeated(kPageUp, 5)); }},
+        GoldenCase{"diameter_249_5", [] { return ScreenAfterKeys(Repeated(kPageUp, 5, {kLeft})); }},
         GoldenCase{"overflow_wide", [] { return Drawn({{300, 30, 2.5e7f, 10, 10}}); }},
         GoldenCase{"overflow_frequency", [] { return Drawn({{1, 1, 4, 1, 10}}); }},
-        GoldenCase{"after_recovery", [] { return AfterKeys(TurnsToZero()); }},
-        GoldenCase{"fixed_spacing", [] { return AfterKeys({kF}); }}),
+        GoldenCase{"after_recovery", [] { return ScreenAfterKeys(TurnsToZero()); }},
+        GoldenCase{"fixed_spacing", [] { return ScreenAfterKeys({kF}); }}),
     [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.Name); });
 
 TEST(GoldenScreen, FileFormReadsBackAsTheSameScreen) {
-  const Screen s = AfterKeys({kDown, kDown, kDown});
+  const Screen s = ScreenAfterKeys({kDown, kDown, kDown});
   const std::optional<Screen> back = test::ParseGolden(test::GoldenText(s));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, s);
@@ -107,7 +96,7 @@ TEST(GoldenScreen, FileFormReadsBackAsTheSameScreen) {
 }
 
 TEST(GoldenScreen, DifferenceShowsTheRowAsTheUserSeesIt) {
-  const Screen expected = AfterKeys({});
+  const Screen expected = ScreenAfterKeys({});
   Screen actual = expected;
   actual.At(20, 35).Character = '1';
   actual.At(18, 45).Colours = Attribute::Of(1, 7);

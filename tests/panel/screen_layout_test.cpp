@@ -8,7 +8,7 @@
 
 #include "base/cp437.hpp"
 #include "panel/screen_layout.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "support/drawn_panel.hpp"
 #include "support/screen_cells.hpp"
 #include "support/screen_text.hpp"
@@ -31,7 +31,7 @@ struct StartedConsole {
   }
   ScriptedPlatform platform;
   TextConsole console{platform};
-  PanelState panel{console, platform.Files()};
+  PanelState panel{console};
 };
 
 TEST(Splash, BannerLiesInItsBoxInYellowWithTheLettersApart) {
@@ -102,7 +102,7 @@ TEST(Splash, AKeyEndsThePauseAndStaysToBeRead) {
   ShowSplash(started.panel);
   EXPECT_EQ(started.platform.Now(), std::chrono::seconds(1));
   EXPECT_EQ(started.platform.KeysWaiting(), 1u);
-  EXPECT_EQ(started.platform.ReadKey(), test::keys::kM);
+  EXPECT_EQ(started.platform.ReadKey().Key, test::keys::kM);
 }
 
 TEST(RedrawPanel, ShowsTheSplashOnlyOnceAndAlwaysSelectsTheDiameter) {

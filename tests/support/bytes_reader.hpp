@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/file_number_text.hpp"
-#include "platform/memory_file_system.hpp"
+#include "number_text/file_number_text.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace kalvor::test {
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/pseudo_terminal.hpp"
+
 extern char** environ;
 
 namespace kalvor::test {
@@ -138,13 +140,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
 std::unique_ptr<PtyChild> PtyChild::Start(const std::vector<std::string>& argv, const ChildOptions& options,
                                           bool keyboard, int rows, int columns) {
   ExecPlan plan(argv, options);
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("posix_openpt");
-  const std::string slaveName = ::ptsname(master);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  ::ioctl(master, TIOCSWINSZ, &size);
+  const PseudoTerminalPair pty = OpenPseudoTerminal(rows, columns);
+  if (pty.Master < 0) throw std::runtime_error("no pseudo-terminal");
+  const int master = pty.Master;
+  const std::string& slaveName = pty.SlaveName;
 
   const int pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");

@@ -2,6 +2,9 @@
 // through pipes, or on a pseudo-terminal of their own that the test reads and types into.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,6 +14,20 @@
 #include <vector>
 
 namespace kalvor::test {
+
+// Runs `body` in a forked child of the test and gives the child's wait status: for code that
+// ends the process, by a signal or by exit.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
 
 struct ChildOptions {
   std::filesystem::path WorkingDirectory;  // empty: the test's own

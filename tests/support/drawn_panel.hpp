@@ -5,14 +5,14 @@
 
 #include "core/design_state.hpp"
 #include "panel/panel_state.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 
 namespace kalvor::test {
 
 struct DrawnPanel {
   ScriptedPlatform Platform;
   TextConsole Console{Platform};
-  PanelState Panel{Console, Platform.Files()};
+  PanelState Panel{Console};
 
   // The panel entered with `values` as the saved values (taken as they are, like a loaded
   // parameter file), and `fixedSpacing` as the flag a full redraw keeps.

@@ -33,10 +33,13 @@ std::string DescribeDifferences(const Screen& expected, const Screen& actual);
 std::optional<Screen> ReadGolden(const std::filesystem::path& file);
 
 #ifdef KALVOR_SOURCE_DIR  // defined for every test program
-// The first panel of the default design, as the panel's golden file "defaults.txt" has it.
-inline std::optional<Screen> GoldenFirstPanel() {
-  return ReadGolden(std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / "defaults.txt");
+// The panel's golden file `name` (tests/panel/golden/<name>.txt).
+inline std::filesystem::path PanelGoldenFile(std::string_view name) {
+  return std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "panel" / "golden" / (std::string(name) + ".txt");
 }
+
+// The first panel of the default design, as the panel's golden file "defaults.txt" has it.
+inline std::optional<Screen> GoldenFirstPanel() { return ReadGolden(PanelGoldenFile("defaults")); }
 #endif
 
 }  // namespace kalvor::test

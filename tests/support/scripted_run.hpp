@@ -2,9 +2,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 
 namespace kalvor::test {
 
@@ -16,6 +17,10 @@ struct ScriptedRun {
   // (nothing). The program's state and last frame stay to be inspected.
   std::optional<int> Run();
 };
+
+// A whole run: the splash ended by a modifier press, then `keys`, then the screen the program
+// shows while it waits for the next key (a failure when the keys end the program).
+Screen ScreenAfterKeys(const std::vector<KeyEvent>& keys);
 
 // Key presses as the PC keyboard gives them.
 namespace keys {

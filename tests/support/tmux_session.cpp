@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "base/cp437.hpp"
+#include "base/palette.hpp"
 #include "base/utf8.hpp"
 #include "support/screen_text.hpp"
 
@@ -28,10 +30,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSessionName = "e2e";
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-// The sixteen PC colours as the VGA shows them.
-constexpr std::array<std::uint32_t, 16> kVga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // ANSI colour n (red is 1) is PC colour kAnsiToPc[n] (blue is 1).
 constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -39,8 +37,8 @@ constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 int PcOfAnsi(int ansi) { return ansi < 8 ? kAnsiToPc[static_cast<std::size_t>(ansi)] : kAnsiToPc[static_cast<std::size_t>(ansi - 8)] + 8; }
 
 int PcOfRgbExactly(std::uint32_t rgb) {
-  for (std::size_t i = 0; i < kVga.size(); ++i)
-    if (kVga[i] == rgb) return static_cast<int>(i);
+  for (std::size_t i = 0; i < kVgaPalette.size(); ++i)
+    if (PackedRgb(kVgaPalette[i]) == rgb) return static_cast<int>(i);
   return kOffPalette;
 }
 
@@ -60,10 +58,10 @@ int PcOfXterm256(int n) {
   }
   int best = 0;
   long bestDistance = -1;
-  for (std::size_t i = 0; i < kVga.size(); ++i) {
-    const long dr = static_cast<long>(kVga[i] >> 16) - static_cast<long>(r);
-    const long dg = static_cast<long>((kVga[i] >> 8) & 0xFF) - static_cast<long>(g);
-    const long db = static_cast<long>(kVga[i] & 0xFF) - static_cast<long>(b);
+  for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
+    const long dr = static_cast<long>(kVgaPalette[i].Red) - static_cast<long>(r);
+    const long dg = static_cast<long>(kVgaPalette[i].Green) - static_cast<long>(g);
+    const long db = static_cast<long>(kVgaPalette[i].Blue) - static_cast<long>(b);
     const long distance = dr * dr + dg * dg + db * db;
     if (bestDistance < 0 || distance < bestDistance) {
       best = static_cast<int>(i);
@@ -524,6 +522,14 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y", std::to_string(rows)});
   options_.Columns = columns;
   options_.Rows = rows;
+}
+
+bool StopThenFg(TmuxSession& tmux, pid_t pid, const std::function<void()>& whileStopped) {
+  if (::kill(pid, SIGTSTP) != 0 || !tmux.WaitForText("Stopped")) return false;
+  whileStopped();
+  tmux.SendText("fg");
+  tmux.SendKeys({"Enter"});
+  return true;
 }
 
 bool EndSplash(TmuxSession& tmux, std::string_view key) {

@@ -187,6 +187,11 @@ class TmuxSession {
 // on row 25 and the former diameter highlighted. False on time-out.
 bool EndSplash(TmuxSession& tmux, std::string_view key = "x");
 
+// A job of the session's interactive shell stopped as the terminal's Ctrl+Z would (SIGTSTP to
+// `pid`), `whileStopped` run once the shell reports it stopped, then continued with "fg".
+// False, and nothing continued, when the shell never reported the stop.
+bool StopThenFg(TmuxSession& tmux, pid_t pid, const std::function<void()>& whileStopped);
+
 // A text quoted for the POSIX shell.
 std::string ShellQuote(std::string_view text);
 

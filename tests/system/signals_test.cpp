@@ -1,5 +1,4 @@
 #include "system/signals.hpp"
-#include "system/terminal_signals.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,24 +9,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/child_process.hpp"
+
 namespace kalvor {
 namespace {
 
 volatile sig_atomic_t gCaught = 0;
 void Record(int signal) { gCaught = signal; }
 
-// Runs `body` in a child process and gives its wait status.
-template <typename Body>
-int InChild(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
+using test::InChild;
 
 TEST(SignalsTest, DieOfEndsByTheSignalEvenFromItsOwnHandler) {
   const int status = InChild([] {
@@ -82,32 +72,6 @@ TEST(SignalsTest, TheSignalsThatEndAreThoseWhoseDefaultEndsAProgram) {
       {SIGURG, false, "ignored by default"},
   };
   for (const Expectation& c : cases) EXPECT_EQ(listed(c.Signal), c.Ends) << strsignal(c.Signal) << ": " << c.Why;
-}
-
-// The hook runs before the program ends by the signal, whatever the signal.
-TEST(SignalsTest, AnEndingSignalRunsTheEndingHookThenEndsByThatSignal) {
-  static int hookPipe[2];
-  ASSERT_EQ(pipe2(hookPipe, O_NONBLOCK), 0);  // a hook that never ran must not hold the test
-  for (const int signal : {SIGTERM, SIGUSR1, SIGRTMIN}) {
-    const int status = InChild([signal] {
-      // No terminal: the handlers' writes go nowhere, the hook is what is looked at.
-      sys::terminal_signals::Plan plan;
-      plan.InputFd = plan.OutputFd = -1;
-      if (!sys::terminal_signals::Install(plan)) _exit(4);
-      sys::terminal_signals::SetEndingHook([] {
-        const char byte = 'h';
-        [[maybe_unused]] const ssize_t n = write(hookPipe[1], &byte, 1);
-      });
-      raise(signal);
-      _exit(3);
-    });
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
-    char byte = 0;
-    EXPECT_EQ(read(hookPipe[0], &byte, 1), 1) << strsignal(signal);
-    EXPECT_EQ(byte, 'h');
-  }
-  close(hookPipe[0]);
-  close(hookPipe[1]);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The page's keyboard: each keydown, as a browser reports it, and the PC key press it gives.
-#include "platform/web/web_keyboard.hpp"
+#include "web/web_keyboard.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "platform/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace kalvor {
 namespace {

@@ -1,7 +1,7 @@
 // The program as the page runs it: one key at a time through the web session, the pauses and
 // the notes viewer shown afterwards, PARAM.DAT in the browser's storage. The screens are the
 // golden screens of the terminal program.
-#include "platform/web/web_session.hpp"
+#include "web/web_session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,19 @@
 #include <cstdio>
 
 #include "base/cp437.hpp"
+#include "base/palette.hpp"
 #include "base/utf8.hpp"
-#include "platform/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace kalvor::screen_svg {
 namespace {
 
-constexpr std::array<const char*, 16> kVga = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+// The palette's colours as SVG writes them, made when the tool is compiled.
+constexpr std::array<std::array<char, 8>, 16> kVgaHex = [] {
+  std::array<std::array<char, 8>, 16> hex{};
+  for (std::size_t colour = 0; colour < hex.size(); ++colour) hex[colour] = HexColour(kVgaPalette[colour]);
+  return hex;
+}();
 
 constexpr int kCellWidth = 10;
 constexpr int kCellHeight = 20;
@@ -66,7 +70,7 @@ void AppendGlyph(std::string& out, std::uint8_t code) {
 void AppendRect(std::string& out, int x, int y, int width, int height, int colour) {
   char rect[128];
   std::snprintf(rect, sizeof rect, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n", x, y, width,
-                height, kVga[static_cast<std::size_t>(colour)]);
+                height, kVgaHex[static_cast<std::size_t>(colour)].data());
   out += rect;
 }
 
@@ -83,7 +87,7 @@ void AppendBox(std::string& out, int x, int y, unsigned arms, int colour) {
   if (arms & kRight) add(cx, cy, x + kCellWidth, cy);
   if (arms & kUp) add(cx, y, cx, cy);
   if (arms & kDown) add(cx, cy, cx, y + kCellHeight);
-  out += "<path d=\"" + path + "\" stroke=\"" + kVga[static_cast<std::size_t>(colour)] +
+  out += "<path d=\"" + path + "\" stroke=\"" + kVgaHex[static_cast<std::size_t>(colour)].data() +
          "\" stroke-width=\"2\" stroke-linecap=\"square\" fill=\"none\"/>\n";
 }
 
@@ -130,7 +134,7 @@ void AppendGlyphs(std::string& out, const Screen& screen, int row) {
       char open[200];
       std::snprintf(open, sizeof open,
                     "<text x=\"%d\" y=\"%d\" textLength=\"%d\" lengthAdjust=\"spacingAndGlyphs\" fill=\"%s\">", x,
-                    y + kBaseline, (last - first + 1) * kCellWidth, kVga[static_cast<std::size_t>(colour)]);
+                    y + kBaseline, (last - first + 1) * kCellWidth, kVgaHex[static_cast<std::size_t>(colour)].data());
       out += open;
       for (int column = first; column <= last; ++column) AppendGlyph(out, screen.At(row, column).Character);
       out += "</text>\n";

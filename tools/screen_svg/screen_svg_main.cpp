@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "panel/main_loop.hpp"
-#include "platform/scripted_platform.hpp"
+#include "testing/scripted_platform.hpp"
 #include "screen_svg.hpp"
 
 namespace {
@@ -48,11 +48,8 @@ int main(int argc, char** argv) {
     platform.PressModifierLater(std::chrono::microseconds(1));
     for (const kalvor::KeyEvent key : *keys) platform.TypeKey(key);
     kalvor::Program program(platform);
-    try {
-      program.Run();
-    } catch (const kalvor::ScriptExhausted&) {
-      // The keys are used up and the program waits for the next one: the screen to draw.
-    }
+    // Until the keys are used up and the program waits for the next one: the screen to draw.
+    program.Run();
   } catch (const std::exception& failure) {
     std::cerr << "kalvor2-screen-svg: " << failure.what() << "\n";
     return 1;

@@ -1,0 +1,31 @@
+#include "posix/self_check.hpp"
+
+#include <fcntl.h>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "posix/seal.hpp"
+
+namespace kalvor {
+
+ExecutableCheck CheckExecutableSeal(std::span<const std::string> paths) {
+  for (const std::string& path : paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::close(fd);
+    return FileHasValidSeal(path) ? ExecutableCheck::kIntact : ExecutableCheck::kAltered;
+  }
+  return ExecutableCheck::kUnreadable;
+}
+
+ExecutableCheck CheckRunningExecutable() {
+  std::vector<std::string> paths{"/proc/self/exe"};
+  if (const auto started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); started != nullptr) {
+    paths.emplace_back(started);
+  }
+  return CheckExecutableSeal(paths);
+}
+
+}  // namespace kalvor

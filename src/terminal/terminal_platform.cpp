@@ -1,0 +1,472 @@
+#include "terminal/terminal_platform.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+#include "base/run_time_error.hpp"
+#include "posix/command_runner.hpp"
+#include "posix/self_check.hpp"
+#include "posix/unfinished_save.hpp"
+#include "terminal/frame_writer.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/keyboard_protocol.hpp"
+#include "terminal/tty_mode.hpp"
+#include "system/io.hpp"
+#include "system/raw_mode.hpp"
+#include "terminal/terminal_signals.hpp"
+
+namespace kalvor {
+namespace {
+
+namespace terminal_signals = sys::terminal_signals;
+using SteadyClock = std::chrono::steady_clock;
+
+// How long the end of the program waits for the terminal's answer to the keyboard query, so
+// that the answer does not land in the shell.
+constexpr auto kNegotiationGrace = std::chrono::milliseconds(300);
+
+// Keys waiting to be handled: input is read only while fewer than this many wait, and no more
+// than the room left, so that a flood of typed-ahead keys stays in the kernel, whose flow
+// control holds it back, rather than in the program's memory.
+constexpr std::size_t kKeysWaitingBound = 256;
+
+// Asks whether the terminal has synchronized output (a mode request for private mode 2026);
+// sent before the keyboard query, whose device-attributes request every terminal answers
+// last.
+constexpr std::string_view kSynchronizedOutputQuery = "\x1b[?2026$p";
+
+// How often a program continued in the background looks whether it is back in front.
+constexpr auto kSuspendedLookAgain = std::chrono::milliseconds(250);
+
+// The exit status when the terminal goes away under the program, as if SIGHUP had ended it.
+constexpr int kHungUpStatus = 128 + SIGHUP;
+
+std::string NotATerminal(const char* stream, int fd) {
+  return std::string(stream) + (fcntl(fd, F_GETFD) < 0 ? " is not open" : " is not a terminal");
+}
+
+class TerminalSession;
+TerminalSession* gLive = nullptr;
+void RestoreAtExit();
+
+class TerminalSession final : public TerminalPlatform {
+ public:
+  TerminalSession(const Options& options, const termios& original)
+      : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(sys::RawModeOf(original)),
+        writer_(options.Colours, options.Glyphs, options.Caps), take_(TakeScreenSequence(options.Caps)),
+        giveBack_(GiveScreenBackSequence(options.Caps)) {}
+  ~TerminalSession() override { Restore(); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  bool Start(std::string& error);
+
+  void Present(const Screen& screen) override {
+    frame_ = screen;
+    framePresented_ = true;
+  }
+  KeyRead ReadKey() override;
+  bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
+  void DiscardTypeAhead() override;
+  CommandOutcome RunCommand(std::string_view commandLine) override;
+  ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
+  void Restore() override;
+
+ private:
+  // What one wait brought in.
+  struct Arrivals {
+    bool Bytes = false;  // something was read
+    bool Press = false;  // a key press or a bare modifier press among it
+  };
+
+  Arrivals PollOnce(std::optional<SteadyClock::time_point> deadline);
+  void PumpReadyInput();
+  bool ReadInput();
+  void Collect(Arrivals& arrivals);
+  void TerminalGone();
+
+  void Draw();
+  void CheckSize();
+  void HandleSignalEvents();
+  void HandOver();
+  void TakeBack();
+  void AwaitNegotiation();
+  void UpdateSignalSequences();
+  void WriteAll(std::string_view bytes);
+
+  int in_;
+  int out_;
+  termios original_;
+  termios raw_;
+  FrameWriter writer_;
+  const std::string take_;      // the screen taken over, as this terminal can
+  const std::string giveBack_;  // and given back
+
+  // The screen taken over, then `keyboard` (keyboard modes live on the alternate screen).
+  // Whatever modes a command left on are reset on the way in and out.
+  std::string TakeScreenWith(std::string_view keyboard) const {
+    return take_ + std::string(kOtherProgramsModesOff) + std::string(keyboard);
+  }
+  // `keyboard` withdrawn first, then the screen given back.
+  std::string GiveScreenBackWith(std::string_view keyboard) const {
+    return std::string(keyboard) + std::string(kOtherProgramsModesOff) + giveBack_;
+  }
+  KeyDecoder decoder_;
+  KeyboardProtocol protocol_;
+  std::deque<KeyEvent> keys_;
+  // Only presses whose bytes arrived after this end a pause.
+  SteadyClock::time_point pressesFrom_{};
+  Screen frame_;
+  bool framePresented_ = false;
+  bool signalsInstalled_ = false;
+  bool taken_ = false;
+  bool restored_ = false;
+  bool outputBroken_ = false;
+  bool gone_ = false;  // the input has hung up for good
+};
+
+bool TerminalSession::Start(std::string& error) {
+  const std::string take = TakeScreenWith({});
+  const std::string giveBack = GiveScreenBackWith({});
+  const terminal_signals::Plan plan{in_, out_, original_, raw_, take, giveBack};
+  if (!terminal_signals::Install(plan)) {
+    error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
+    terminal_signals::Uninstall();
+    return false;
+  }
+  signalsInstalled_ = true;
+  // A signal that ends the program first undoes a save it cut short: no temporary file stays,
+  // and a file being rewritten in place gets its old bytes back.
+  terminal_signals::SetEndingHook(unfinished_save::UndoFromSignalHandler);
+  if (sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); }) != 0) {
+    error = std::string("cannot set the terminal's keyboard mode: ") + std::strerror(errno);
+    terminal_signals::Uninstall();
+    signalsInstalled_ = false;
+    return false;
+  }
+  taken_ = true;
+  // The keyboard modes live on the alternate screen, so they go after it; the answers to the
+  // queries come back in the order asked, the keyboard's last.
+  std::string start(kSynchronizedOutputQuery);
+  start += protocol_.EnterSequence();
+  WriteAll(std::string(KeyboardProtocol::kUserScreenQuery) + TakeScreenWith(start));
+  terminal_signals::SetAwaitingReply(protocol_.Negotiating());
+  UpdateSignalSequences();
+  CheckSize();
+  return true;
+}
+
+void TerminalSession::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (gLive == this) gLive = nullptr;
+  if (taken_ && !terminal_signals::Suspended()) {
+    if (protocol_.Negotiating()) AwaitNegotiation();
+    const std::string end = GiveScreenBackWith(protocol_.WithdrawMode());
+    // From here on a signal finds the terminal already given back.
+    terminal_signals::SetHandedOver(true);
+    WriteAll(end);
+    sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &original_); });
+    if (protocol_.Negotiating()) tcflush(in_, TCIFLUSH);
+  }
+  taken_ = false;
+  if (signalsInstalled_) terminal_signals::Uninstall();
+  signalsInstalled_ = false;
+}
+
+KeyRead TerminalSession::ReadKey() {
+  if (!gone_) PumpReadyInput();
+  // Keys already typed ahead are handled before anything is drawn: a burst is drawn once.
+  while (keys_.empty() && !gone_) {
+    Draw();
+    PollOnce(std::nullopt);
+  }
+  // Keys typed before the hang-up are not acted on unseen.
+  if (gone_) return KeyRead::InputGone(kHungUpStatus);
+  const KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return KeyRead::Of(key);
+}
+
+bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
+  // Presses typed before the wait began do not end it, not even a lone Esc that its time-out
+  // resolves only later: what counts is when the bytes arrived.
+  PumpReadyInput();
+  pressesFrom_ = SteadyClock::now();
+  std::optional<SteadyClock::time_point> deadline;
+  if (timeout) deadline = SteadyClock::now() + *timeout;
+  while (!gone_) {
+    Draw();
+    if (PollOnce(deadline).Press) return true;
+    if (deadline && SteadyClock::now() >= *deadline) return false;
+  }
+  return false;
+}
+
+void TerminalSession::DiscardTypeAhead() {
+  // Bounded, so that a flood of input cannot keep the program here.
+  for (int round = 0; round < 64 && !gone_; ++round) {
+    keys_.clear();
+    int pending = 0;
+    if (ioctl(in_, FIONREAD, &pending) != 0 || pending <= 0) break;
+    PumpReadyInput();
+  }
+  keys_.clear();
+}
+
+CommandOutcome TerminalSession::RunCommand(std::string_view commandLine) {
+  // The command gets the terminal showing what was last presented.
+  Draw();
+  HandOver();
+  const CommandOutcome outcome = RunThroughInterpreter(commandLine);
+  TakeBack();
+  return outcome;
+}
+
+void TerminalSession::HandOver() {
+  // The terminal's answer to the keyboard query belongs to the program, not to the command.
+  if (protocol_.Negotiating()) AwaitNegotiation();
+  // A sequence cut short now would swallow the first key typed after the command.
+  decoder_.Flush();
+  Arrivals ignored;
+  Collect(ignored);
+  const std::string bytes = GiveScreenBackWith(protocol_.WithdrawMode());
+  terminal_signals::SetHandedOver(true);
+  WriteAll(bytes);
+  sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &original_); });
+}
+
+void TerminalSession::TakeBack() {
+  sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); });
+  // Keyboard flags the command pushed and left, on the user's screen and on the alternate
+  // one, are emptied before the panel's own go back on.
+  using KittyScreen = KeyboardProtocol::Screen;
+  WriteAll(protocol_.ForeignFlagsReset(KittyScreen::kUser) +
+           TakeScreenWith(protocol_.ForeignFlagsReset(KittyScreen::kAlternate) + std::string(protocol_.ReinstateMode())));
+  terminal_signals::SetHandedOver(false);
+  UpdateSignalSequences();
+  // Whatever the command left on the screen, the panel is drawn afresh.
+  writer_.Invalidate();
+  CheckSize();
+}
+
+void TerminalSession::UpdateSignalSequences() {
+  // The handlers cannot ask the protocol; they get its current undo and redo ready-made.
+  terminal_signals::SetSequences(TakeScreenWith(protocol_.ReinstateBytes()),
+                                 GiveScreenBackWith(protocol_.WithdrawBytes()));
+}
+
+TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::time_point> deadline) {
+  Arrivals arrivals;
+  std::optional<SteadyClock::time_point> wakeAt = deadline;
+  if (terminal_signals::Suspended() && !terminal_signals::RetakeIfForeground()) {
+    // Continued in the background: the terminal is the shell's. Stop the way a background
+    // job that wants its terminal stops, until fg continues it; look again now and then in
+    // case the stop does not come (SIGTTIN ignored, an orphaned process group).
+    raise(SIGTTIN);
+    const auto lookAgain = SteadyClock::now() + kSuspendedLookAgain;
+    if (terminal_signals::Suspended() && (!wakeAt || lookAgain < *wakeAt)) wakeAt = lookAgain;
+  }
+  // A sequence cut short is taken as it stands once the decoder's time-out has passed.
+  if (const auto cutShort = decoder_.Deadline(); cutShort && (!wakeAt || *cutShort < *wakeAt)) wakeAt = cutShort;
+  int timeoutMs = -1;
+  if (wakeAt) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - SteadyClock::now());
+    timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000));
+  }
+  pollfd fds[2] = {{in_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) TerminalGone();
+  if (ready > 0) {
+    if (fds[1].revents & POLLIN) HandleSignalEvents();
+    if (fds[0].revents & POLLIN) {
+      if (!ReadInput()) TerminalGone();
+      arrivals.Bytes = true;
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      TerminalGone();
+    }
+  }
+  decoder_.AdvanceTo(SteadyClock::now());
+  Collect(arrivals);
+  return arrivals;
+}
+
+void TerminalSession::PumpReadyInput() {
+  // What has already arrived, without a wait: asking the kernel how much is pending costs
+  // no poll, so a key costs one poll, the one that waits for it.
+  if (keys_.size() >= kKeysWaitingBound) return;
+  int pending = 0;
+  if (ioctl(in_, FIONREAD, &pending) == 0 && pending > 0) {
+    if (!ReadInput()) TerminalGone();
+  } else {
+    // The rest of a sequence cut short may be waiting in the kernel still; only once nothing
+    // is left there has the time-out its say.
+    decoder_.AdvanceTo(SteadyClock::now());
+  }
+  Arrivals ignored;
+  Collect(ignored);
+}
+
+bool TerminalSession::ReadInput() {
+  char buffer[4096];
+  // Every key takes at least one byte, so the keys waiting stay within the bound.
+  const std::size_t room = kKeysWaitingBound - std::min(keys_.size(), kKeysWaitingBound - 1);
+  const ssize_t n = read(in_, buffer, std::min(sizeof buffer, room));
+  if (n > 0) {
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyClock::now());
+    return true;
+  }
+  // End of file or an I/O error: the terminal has hung up.
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+void TerminalSession::Collect(Arrivals& arrivals) {
+  DecodedInput input;
+  SteadyClock::time_point arrival;
+  while (decoder_.Next(input, arrival)) {
+    const bool fresh = arrival > pressesFrom_;
+    switch (input.Type) {
+      case DecodedInput::Kind::kKey:
+        // Under the small-window notice no key acts unseen: all but Esc, which still ends
+        // the program, are dropped, and none of them ends a pause.
+        if (!writer_.Placement().Fits && input.Key.ScanCode != scan::kEsc) break;
+        keys_.push_back(input.Key);
+        arrivals.Press = arrivals.Press || fresh;
+        break;
+      case DecodedInput::Kind::kModifierPress:
+        if (writer_.Placement().Fits) arrivals.Press = arrivals.Press || fresh;
+        break;
+      case DecodedInput::Kind::kSynchronizedOutput:
+        writer_.UseSynchronizedOutput(input.Value == 1 || input.Value == 2);
+        break;
+      case DecodedInput::Kind::kProtocolFlags:
+      case DecodedInput::Kind::kDeviceAttributes:
+        if (const std::string_view reply = protocol_.OnInput(input); !reply.empty()) {
+          WriteAll(reply);
+          UpdateSignalSequences();
+        }
+        terminal_signals::SetAwaitingReply(protocol_.Negotiating());
+        break;
+    }
+  }
+}
+
+// Once the terminal is gone every wait ends at once and every read says so: the program ends
+// at its next read with the status of a hang-up.
+void TerminalSession::TerminalGone() { gone_ = true; }
+
+void TerminalSession::Draw() {
+  if (!framePresented_ || !taken_ || terminal_signals::Suspended()) return;
+  const std::string bytes = writer_.Render(frame_);
+  if (!bytes.empty()) WriteAll(bytes);
+}
+
+void TerminalSession::CheckSize() {
+  winsize size{};
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    writer_.Resize(size.ws_row, size.ws_col);
+  } else {
+    // A terminal that does not know its size (a serial line) is taken to fit the panel.
+    writer_.Resize(kScreenRows, kScreenColumns);
+  }
+}
+
+void TerminalSession::HandleSignalEvents() {
+  const terminal_signals::Events events = terminal_signals::TakeEvents();
+  if (events.Repaint) writer_.Invalidate();
+  if (events.Resized || events.Repaint) CheckSize();
+  Draw();
+}
+
+void TerminalSession::AwaitNegotiation() {
+  const auto deadline = SteadyClock::now() + kNegotiationGrace;
+  while (protocol_.Negotiating()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) return;
+    pollfd fd{in_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN) || !ReadInput()) return;
+    Arrivals ignored;
+    Collect(ignored);
+  }
+}
+
+void TerminalSession::WriteAll(std::string_view bytes) {
+  // Once the terminal is gone, the input side notices and ends the program.
+  if (!outputBroken_ && !sys::WriteAll(out_, bytes)) outputBroken_ = true;
+}
+
+void RestoreAtExit() {
+  if (gLive) gLive->Restore();
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(std::string& error) {
+  if (!isatty(STDIN_FILENO)) {
+    error = NotATerminal("standard input", STDIN_FILENO);
+    return nullptr;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    error = NotATerminal("standard output", STDOUT_FILENO);
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term && std::strcmp(term, "dumb") == 0) {
+    error = "the terminal (TERM=dumb) cannot show a full-screen program";
+    return nullptr;
+  }
+  Options options;
+  const TerminalDescription terminal =
+      DescribeTerminal(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), STDOUT_FILENO);
+  options.Colours = terminal.Colours;
+  options.Caps = terminal.Caps;
+  if (const char* screenSession = std::getenv("STY"); screenSession && *screenSession) {
+    // Inside GNU screen, whatever TERM says (xterm-256color is a common setting): it repeats
+    // nothing and erases in the default colours (its bce is off unless asked for).
+    options.Caps.Repeat = false;
+    options.Caps.BackgroundColourErase = false;
+  }
+  options.Glyphs = GlyphModeOfEnvironment();
+  return Open(options, error);
+}
+
+std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(const Options& options, std::string& error) {
+  if (!isatty(options.InputFd)) {
+    error = NotATerminal("standard input", options.InputFd);
+    return nullptr;
+  }
+  if (!isatty(options.OutputFd)) {
+    error = NotATerminal("standard output", options.OutputFd);
+    return nullptr;
+  }
+  if (gLive) {
+    error = "the terminal is already taken";
+    return nullptr;
+  }
+  termios original{};
+  if (tcgetattr(options.InputFd, &original) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  auto session = std::make_unique<TerminalSession>(options, original);
+  if (!session->Start(error)) return nullptr;
+  // A way out through exit() skips main's Restore; this one is not skipped.
+  static const bool registered = std::atexit(RestoreAtExit) == 0;
+  (void)registered;
+  gLive = session.get();
+  return session;
+}
+
+}  // namespace kalvor

@@ -1,0 +1,62 @@
+// The web page as a platform. A browser cannot block, so nothing here waits: a pause is kept as
+// a frame to show for a time (or until a key press), the notes viewer as a frame to show until
+// the user leaves it, and both are shown by the session (web_session.hpp) after the program has
+// handled its key. Keys come from the page's events into the type-ahead; files live in the
+// browser's storage; the executable's seal is the page's check of the wasm's own bytes.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "base/platform.hpp"
+#include "web/web_storage.hpp"
+
+namespace kalvor {
+
+// One thing for the page to show, in the order the program produced them.
+struct Display {
+  enum class Kind {
+    kFrame,   // `Frame`, drawn and passed at once
+    kPause,   // `Frame` for `Timeout` (none: until a key press), or until a key press
+    kViewer,  // the notes viewer over `File`, until the user leaves it; `Frame` is under it
+  };
+  Kind Type = Kind::kPause;
+  Screen Frame;
+  std::optional<std::chrono::microseconds> Timeout;
+  std::string File;
+};
+
+class WebPlatform final : public Platform {
+ public:
+  // `executable`: the page's check of the wasm's own bytes against the hash it was built with.
+  WebPlatform(ByteStorage& storage, ExecutableCheck executable);
+
+  void Present(const Screen& screen) override;
+  // kNoKeyYet when no key is waiting: the program wanted to block, which a page cannot.
+  KeyRead ReadKey() override;
+  bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
+  void DiscardTypeAhead() override;
+  // Only the notes viewer runs, as "lis <file>", over the screen last presented; any other
+  // command cannot start.
+  CommandOutcome RunCommand(std::string_view commandLine) override;
+  FileSystem& Files() override { return files_; }
+  ExecutableCheck VerifyExecutable() override { return executable_; }
+
+  // The keys pressed and not yet handled, oldest first.
+  std::deque<KeyEvent>& TypeAhead() { return typeAhead_; }
+  // What the program produced to be shown before its current screen, oldest first.
+  std::deque<Display>& Displays() { return displays_; }
+  // The screen the program last presented.
+  const Screen& LastPresented() const { return lastPresented_; }
+
+ private:
+  StorageFileSystem files_;
+  ExecutableCheck executable_;
+  Screen lastPresented_;
+  std::deque<KeyEvent> typeAhead_;
+  std::deque<Display> displays_;
+};
+
+}  // namespace kalvor

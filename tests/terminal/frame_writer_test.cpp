@@ -1,0 +1,274 @@
+#include "terminal/frame_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/cp437.hpp"
+#include "support/vt_grid.hpp"
+#include "support/screen_cells.hpp"
+
+namespace kalvor {
+namespace {
+
+constexpr Attribute kPanel = Attribute::Of(1, 7);
+constexpr Attribute kSelected = Attribute::Of(0, 3);
+
+// The colours of the tests as a sixteen-colour terminal is told them, written out by hand.
+std::string AnsiRendition(Attribute colours) {
+  if (colours == kPanel) return "\x1b[0;34;47m";     // blue on grey
+  if (colours == kSelected) return "\x1b[0;30;46m";  // black on cyan
+  ADD_FAILURE() << "no rendition written out for these colours";
+  return {};
+}
+
+using test::Filled;
+using test::WriteAt;
+
+// A writer and the terminal it writes to, of the same size.
+class FrameWriterTest : public ::testing::Test {
+ protected:
+  explicit FrameWriterTest(int rows = kScreenRows, int columns = kScreenColumns,
+                           ColourMode colours = ColourMode::kAnsi16, GlyphMode glyphs = GlyphMode::kUtf8)
+      : colours_(colours), glyphs_(glyphs), writer_(colours, glyphs), terminal_(rows, columns) {
+    writer_.Resize(rows, columns);
+  }
+
+  std::string Send(const Screen& screen) {
+    std::string bytes = writer_.Render(screen);
+    terminal_.Feed(bytes);
+    return bytes;
+  }
+
+  // The terminal shows `screen` cell by cell, glyph and colours, at the panel's place; the
+  // screen holds only the colours AnsiRendition knows.
+  void ExpectShows(const Screen& screen) {
+    const PanelPlacement& at = writer_.Placement();
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const Cell& cell = screen.At(row, column);
+        const test::VtGrid::Cell& shown = terminal_.At(at.RowOffset + row, at.ColumnOffset + column);
+        const char32_t glyph = glyphs_ == GlyphMode::kUtf8 ? cp437::ToUnicode(cell.Character)
+                                                           : static_cast<char32_t>(cp437::ToAscii(cell.Character));
+        ASSERT_EQ(shown.Glyph, glyph) << "glyph at " << row << "," << column;
+        ASSERT_EQ(shown.Rendition, AnsiRendition(cell.Colours)) << "colours at " << row << "," << column;
+      }
+    }
+  }
+
+  // The terminal shows what a first frame of `screen` on a cleared terminal would show, cell
+  // for cell: whatever the differences sent, they add up to the whole frame.
+  void ExpectShowsAsAFullFrame(const Screen& screen) {
+    FrameWriter fresh(colours_, glyphs_);
+    fresh.Resize(terminal_.Rows(), terminal_.Columns());
+    test::VtGrid full(terminal_.Rows(), terminal_.Columns());
+    full.Feed(fresh.Render(screen));
+    for (int row = 1; row <= terminal_.Rows(); ++row) {
+      for (int column = 1; column <= terminal_.Columns(); ++column) {
+        ASSERT_EQ(terminal_.At(row, column).Glyph, full.At(row, column).Glyph) << "glyph at " << row << "," << column;
+        ASSERT_EQ(terminal_.At(row, column).Rendition, full.At(row, column).Rendition)
+            << "colours at " << row << "," << column;
+      }
+    }
+  }
+
+  ColourMode colours_;
+  GlyphMode glyphs_;
+  FrameWriter writer_;
+  test::VtGrid terminal_;
+};
+
+TEST_F(FrameWriterTest, FirstFrameClearsAndDrawsEveryCell) {
+  Screen screen = Filled(kPanel);
+  WriteAt(screen, 1, 1, "\xDA\xC4\xC4\xBF", kPanel);
+  WriteAt(screen, 25, 75, "fine\xDB", kSelected);
+  const std::string bytes = Send(screen);
+  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "a full frame starts from a cleared screen";
+  EXPECT_EQ(terminal_.RowText(1).substr(0, 12), "┌──┐");
+  ExpectShows(screen);
+  EXPECT_FALSE(terminal_.CursorVisible);
+}
+
+TEST_F(FrameWriterTest, IdenticalFrameWritesNothing) {
+  const Screen screen = Filled(kPanel, 'x');
+  Send(screen);
+  EXPECT_EQ(Send(screen), "");
+}
+
+TEST_F(FrameWriterTest, OneChangedCellIsOneMoveAndOneGlyph) {
+  Screen screen = Filled(kPanel);
+  Send(screen);
+  screen.At(12, 30).Character = 'X';
+  EXPECT_EQ(Send(screen), "\x1b[12;30HX") << "same colours: no SGR";
+  ExpectShows(screen);
+}
+
+TEST_F(FrameWriterTest, ColourChangeIsSentOncePerRun) {
+  Screen screen = Filled(kPanel);
+  Send(screen);
+  WriteAt(screen, 11, 53, "300", kSelected);
+  EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[30;46m300") << "only what differs from the colours in force";
+  // Only the colours change back: the cells are written again in the panel's colours.
+  WriteAt(screen, 11, 53, "300", kPanel);
+  EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[34;47m300");
+  ExpectShows(screen);
+}
+
+TEST_F(FrameWriterTest, ShortGapsAreRewrittenLongOnesJumped) {
+  Screen screen = Filled(kPanel, '.');
+  Send(screen);
+  screen.At(5, 10).Character = 'a';
+  screen.At(5, 13).Character = 'b';  // two unchanged cells between: cheaper to write them
+  screen.At(5, 40).Character = 'c';  // far away: a cursor move, forward along the row
+  EXPECT_EQ(Send(screen), "\x1b[5;10Ha..b\x1b[26Cc");
+  ExpectShows(screen);
+}
+
+TEST_F(FrameWriterTest, VisibleCursorIsPlacedLastAndHiddenAgain) {
+  Screen screen = Filled(kPanel);
+  Send(screen);
+  screen.CursorVisible = true;
+  screen.CursorRow = 7;
+  screen.CursorColumn = 81;  // pending after column 80: shown in column 80
+  EXPECT_EQ(Send(screen), "\x1b[7;80H\x1b[?25h");
+  EXPECT_TRUE(terminal_.CursorVisible);
+  // A change while the cursor shows hides it first, so that it is not seen running about.
+  screen.At(1, 1).Character = 'z';
+  EXPECT_EQ(Send(screen), "\x1b[?25l\x1b[Hz\x1b[7;80H\x1b[?25h");
+  screen.CursorVisible = false;
+  EXPECT_EQ(Send(screen), "\x1b[?25l");
+  EXPECT_FALSE(terminal_.CursorVisible);
+}
+
+TEST_F(FrameWriterTest, InvalidateDrawsTheNextFrameInFull) {
+  const Screen screen = Filled(kPanel, 'q');
+  Send(screen);
+  writer_.Invalidate();
+  const std::string bytes = Send(screen);
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(terminal_.Erasures, 2);
+  ExpectShows(screen);
+}
+
+TEST_F(FrameWriterTest, AnyRunOfFramesLeavesTheTerminalShowingTheLast) {
+  // Random edits, few or many, in and out of the last column: whatever the writer skips or
+  // rewrites, the terminal must end up showing exactly the model.
+  std::mt19937 random(2718);
+  Screen screen = Filled(kPanel);
+  Send(screen);
+  for (int frame = 0; frame < 200; ++frame) {
+    const int edits = frame % 10 == 0 ? 1500 : static_cast<int>(random() % 40);
+    for (int i = 0; i < edits; ++i) {
+      const int row = 1 + static_cast<int>(random() % kScreenRows);
+      const int column = 1 + static_cast<int>(random() % kScreenColumns);
+      screen.At(row, column) = Cell{static_cast<std::uint8_t>(random() % 256),
+                                    Attribute{static_cast<std::uint8_t>(random() % 256)}};
+    }
+    Send(screen);  // the small terminal fails the test on a line feed that would scroll
+    ExpectShowsAsAFullFrame(screen);
+  }
+}
+
+class CentredFrameWriterTest : public FrameWriterTest {
+ protected:
+  CentredFrameWriterTest() : FrameWriterTest(31, 101) {}
+};
+
+TEST_F(CentredFrameWriterTest, PanelSitsInTheMiddle) {
+  Screen screen = Filled(kPanel);
+  WriteAt(screen, 1, 1, "KALVOR", kPanel);
+  const std::string bytes = Send(screen);
+  EXPECT_NE(bytes.find("\x1b[4;11H\x1b[34;47mKALVOR"), std::string::npos)
+      << "3 rows above, 10 columns left of it; no reset after the clear";
+  ExpectShows(screen);
+  EXPECT_EQ(terminal_.At(3, 11).Rendition, "\x1b[0m") << "the surround keeps the terminal's own colours";
+  screen.At(25, 80).Character = '!';
+  EXPECT_EQ(Send(screen), "\x1b[28;90H!");
+}
+
+struct PlacementCase {
+  int Rows, Columns;
+  PanelPlacement Expected;
+  const char* Reason;
+};
+
+constexpr PlacementCase kPlacements[] = {
+    {25, 80, {true, 0, 0}, "exactly the panel's size"},
+    {50, 200, {true, 12, 60}, "centred both ways"},
+    {26, 81, {true, 0, 0}, "an odd spare row or column goes below or right"},
+    {24, 80, {false, 0, 0}, "one row short"},
+    {25, 79, {false, 0, 0}, "one column short"},
+};
+
+TEST(PlacePanelTest, CentresWhereThereIsRoomOnly) {
+  for (const PlacementCase& c : kPlacements) EXPECT_EQ(PlacePanel(c.Rows, c.Columns), c.Expected) << c.Reason;
+}
+
+class SmallTerminalTest : public FrameWriterTest {
+ protected:
+  SmallTerminalTest() : FrameWriterTest(20, 60) {}
+};
+
+TEST_F(SmallTerminalTest, ShowsTheNoticeUntilResizedThenThePanel) {
+  const Screen screen = Filled(kPanel, '#');
+  const std::string bytes = Send(screen);
+  EXPECT_NE(bytes.find("Finestra troppo piccola:"), std::string::npos);
+  EXPECT_NE(bytes.find("servono almeno 80 x 25 caratteri"), std::string::npos);
+  EXPECT_NE(bytes.find("(ora 60 x 20)"), std::string::npos);
+  EXPECT_NE(bytes.find("Esc per uscire"), std::string::npos);
+  EXPECT_EQ(bytes.find('#'), std::string::npos) << "no part of the panel";
+  EXPECT_EQ(Send(screen), "") << "the notice is drawn once";
+
+  writer_.Resize(25, 80);
+  test::VtGrid resized(25, 80);
+  resized.Feed(writer_.Render(screen));
+  EXPECT_EQ(resized.RowText(25), std::string(80, '#'));
+}
+
+TEST(SmallTerminalNoticeTest, WrapsToTheWidthAndCutsOnlyWhatCannotFit) {
+  const std::vector<std::string> narrow = SmallTerminalNotice(10, 20);
+  for (const std::string& line : narrow) EXPECT_LE(line.size(), 20u) << line;
+  EXPECT_EQ(narrow.front(), "Finestra troppo");
+  EXPECT_EQ(SmallTerminalNotice(10, 4).front(), "Fine") << "a word wider than the terminal is cut";
+  EXPECT_TRUE(SmallTerminalNotice(10, 0).empty());
+}
+
+class AsciiFrameWriterTest : public FrameWriterTest {
+ protected:
+  AsciiFrameWriterTest() : FrameWriterTest(25, 80, ColourMode::kAnsi16, GlyphMode::kAscii) {}
+};
+
+TEST_F(AsciiFrameWriterTest, WritesLookAlikesOnly) {
+  Screen screen = Filled(kPanel);
+  WriteAt(screen, 2, 1, "\xDA\xC4\xBF\xE6\x18", kPanel);
+  const std::string bytes = Send(screen);
+  for (const char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII bytes";
+  EXPECT_EQ(terminal_.RowText(2).substr(0, 5), "+-+u^") << "corners, a line, the micro sign, an arrow";
+  ExpectShows(screen);
+}
+
+struct GlyphCase {
+  std::uint8_t Code;
+  const char* Utf8;
+  const char* Reason;
+};
+
+constexpr GlyphCase kGlyphs[] = {
+    {'A', "A", "ASCII as it is"},
+    {0x18, "\u2191", "code 24 is an arrow, not a control"},
+    {0x85, "\u00e0", "two-byte UTF-8"},
+    {0xC4, "\u2500", "three-byte UTF-8"},
+    {0xE6, "\u00b5", "the micro sign"},
+    {0, " ", "code 0 shows as a blank"},
+};
+
+TEST(GlyphTest, Utf8FollowsCodePage437) {
+  for (const GlyphCase& c : kGlyphs) {
+    std::string out;
+    AppendGlyph(out, c.Code, GlyphMode::kUtf8);
+    EXPECT_EQ(out, c.Utf8) << c.Reason;
+  }
+}
+
+}  // namespace
+}  // namespace kalvor

@@ -1,0 +1,390 @@
+// How the frame writer uses what the terminal can do: erasing blanks where it erases in the
+// background colour, repeats only where declared, the shortest cursor motion, no moot resets,
+// synchronized updates, the monochrome rendering; and the first panel's byte stream in each
+// kind of terminal, held to a golden file and shown by the test terminal cell for cell.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "base/cp437.hpp"
+#include "terminal/frame_writer.hpp"
+#include "support/vt_grid.hpp"
+#include "support/golden_screen.hpp"
+#include "support/screen_cells.hpp"
+
+namespace kalvor {
+namespace {
+
+constexpr Attribute kPanel = Attribute::Of(1, 7);
+constexpr Attribute kSelected = Attribute::Of(0, 3);
+constexpr Attribute kUnits = Attribute::Of(10, 0);
+
+// The abilities of some terminals, as their terminfo entries give them.
+TerminalCaps XtermCaps() {
+  TerminalCaps caps;
+  caps.BackgroundColourErase = caps.EraseCharacters = caps.EraseLine = caps.Repeat = true;
+  caps.ColumnAddress = caps.RowAddress = true;
+  return caps;
+}
+TerminalCaps TmuxCaps() {  // no bce, no ech, no rep
+  TerminalCaps caps;
+  caps.EraseLine = caps.ColumnAddress = caps.RowAddress = true;
+  return caps;
+}
+TerminalCaps LinuxCaps() {  // no alternate screen, no rep
+  TerminalCaps caps = XtermCaps();
+  caps.AlternateScreen = false;
+  caps.Repeat = false;
+  return caps;
+}
+
+TerminalCaps PlainCaps() { return {}; }  // a TERM without an entry
+
+using test::Filled;
+using test::WriteAt;
+
+bool BlankGlyph(char32_t glyph) { return glyph == U' '; }
+
+// The paper (background and reverse video) that `colours` shows behind a blank, as the test
+// terminal reads it from the writer's complete sequence.
+std::string PaperOf(Attribute colours, ColourMode mode) {
+  test::VtGrid one(1, 1);
+  one.Feed(SgrFor(colours, mode) + " ");
+  return one.At(1, 1).Paper;
+}
+
+// The terminal shows `screen` at the panel's place: every glyph, the complete colours of
+// every glyph that is not a blank, and what a blank shows of its colours (an erased blank has
+// no foreground and cannot blink).
+void ExpectShows(const test::VtGrid& terminal, const Screen& screen, ColourMode mode, const PanelPlacement& at = {}) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      const test::VtGrid::Cell& shown = terminal.At(at.RowOffset + row, at.ColumnOffset + column);
+      const char32_t glyph = cp437::ToUnicode(cell.Character);
+      ASSERT_EQ(shown.Glyph, glyph) << "glyph at " << row << "," << column;
+      if (BlankGlyph(glyph)) {
+        ASSERT_EQ(shown.Paper, PaperOf(cell.Colours, mode)) << "paper at " << row << "," << column;
+      } else {
+        ASSERT_EQ(shown.Rendition, SgrFor(cell.Colours, mode)) << "colours at " << row << "," << column;
+      }
+    }
+  }
+}
+
+// A writer for a terminal of the panel's size with the given abilities, and that terminal.
+struct Rig {
+  explicit Rig(ColourMode mode, TerminalCaps caps, int rows = kScreenRows, int columns = kScreenColumns)
+      : Mode(mode), Writer(mode, GlyphMode::kUtf8, caps), Terminal(rows, columns) {
+    Writer.Resize(rows, columns);
+  }
+  std::string Send(const Screen& screen) {
+    std::string bytes = Writer.Render(screen);
+    Terminal.Feed(bytes);
+    return bytes;
+  }
+  ColourMode Mode;
+  FrameWriter Writer;
+  test::VtGrid Terminal;
+};
+
+// ---- The first panel in each kind of terminal ----------------------------------------------
+
+// The bytes as a person reads them: ESC as \e, CR and LF as \r and \n, a line break before
+// every cursor position so that each stretch of the panel stands on a line of its own.
+std::string Readable(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1b') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+      if (end < bytes.size() && bytes[end] == 'H' && !out.empty()) out += '\n';
+      out += "\\e";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n\n";
+    } else {
+      out += c;
+    }
+  }
+  out += '\n';
+  return out;
+}
+
+struct StreamCase {
+  const char* Name;
+  ColourMode Mode;
+  TerminalCaps (*Caps)();
+  const char* Reason;
+};
+
+const StreamCase kStreams[] = {
+    {"truecolour", ColourMode::kTrueColour, XtermCaps, "24-bit colour, xterm-direct"},
+    {"indexed256", ColourMode::kIndexed256, XtermCaps, "256 colours, xterm-256color"},
+    {"ansi16", ColourMode::kAnsi16, XtermCaps, "16 colours, xterm-16color"},
+    {"no_color", ColourMode::kMonochrome, XtermCaps, "NO_COLOR on xterm-256color"},
+    {"no_bce", ColourMode::kIndexed256, TmuxCaps, "no bce: every blank written, tmux-256color"},
+    {"no_alternate_screen", ColourMode::kAnsi16, LinuxCaps, "no alternate screen: the Linux console"},
+};
+
+class FirstPanelStream : public ::testing::TestWithParam<StreamCase> {};
+
+// Set KALVOR_UPDATE_GOLDEN=1 to write the streams afresh; read each one before committing it.
+TEST_P(FirstPanelStream, IsTheGoldenStreamAndShowsTheModelCellForCell) {
+  const StreamCase& c = GetParam();
+  const std::optional<Screen> panel = test::GoldenFirstPanel();
+  ASSERT_TRUE(panel.has_value());
+  Rig rig(c.Mode, c.Caps());
+  const std::string frame = rig.Send(*panel);
+  ExpectShows(rig.Terminal, *panel, c.Mode);
+
+  const std::string session = TakeScreenSequence(c.Caps()) + frame + GiveScreenBackSequence(c.Caps());
+  const std::filesystem::path file =
+      std::filesystem::path(KALVOR_SOURCE_DIR) / "tests" / "terminal" / "golden" / (std::string(c.Name) + ".txt");
+  if (const char* update = std::getenv("KALVOR_UPDATE_GOLDEN"); update && *update == '1') {
+    std::ofstream(file, std::ios::binary) << Readable(session);
+    GTEST_SKIP() << "written " << file.filename();
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << "no golden stream " << file.filename();
+  const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(Readable(session), golden) << c.Reason << " (" << session.size() << " bytes)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstPanelStream, ::testing::ValuesIn(kStreams),
+                         [](const auto& each) { return std::string(each.param.Name); });
+
+// ---- Single choices, each shown by one frame ---------------------------------------------
+
+struct ChangeCase {
+  const char* Reason;
+  TerminalCaps (*Caps)();
+  ColourMode Mode;
+  void (*Change)(Screen&);  // applied to a panel of blue on grey dots
+  const char* Expected;     // the bytes of the frame after the first
+};
+
+Screen Dots() { return Filled(kPanel, '.'); }
+
+const ChangeCase kChanges[] = {
+    {"the top left corner is CSI H", PlainCaps, ColourMode::kAnsi16, [](Screen& s) { s.At(1, 1).Character = 'a'; },
+     "\x1b[Ha"},
+    {"a row's first column leaves the column out", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) { s.At(9, 1).Character = 'a'; }, "\x1b[9Ha"},
+    {"along the row: a forward move", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 2).Character = 'a';
+       s.At(9, 60).Character = 'b';
+     },
+     "\x1b[9;2Ha\x1b[57Cb"},
+    {"two cells on: written again, shorter than any move", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 2).Character = 'a';
+       s.At(9, 5).Character = 'b';
+     },
+     "\x1b[9;2Ha..b"},
+    {"after the last column only the row is known: a column address where there is one", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { s.At(25, 5).Character = 'a'; }, "\x1b[5Ga"},
+    {"the same without one", PlainCaps, ColourMode::kAnsi16, [](Screen& s) { s.At(25, 5).Character = 'a'; },
+     "\x1b[25;5Ha"},
+    {"down in the same column: a line feed", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 40).Character = 'a';
+       s.At(10, 41).Character = 'b';
+     },
+     "\x1b[9;40Ha\nb"},
+    {"the next row's start: CR LF", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 40).Character = 'a';
+       s.At(10, 1).Character = 'b';
+     },
+     "\x1b[9;40Ha\r\nb"},
+    {"blanks to the row's end: erase line in the colours in force", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 40, std::string(41, ' '), kPanel); }, "\x1b[9;40H\x1b[K"},
+    {"blanks inside a row: erase characters, then a move past them", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 10, std::string(30, ' ') + "x", kUnits); },
+     "\x1b[9;10H\x1b[92;40m\x1b[30X\x1b[30Cx"},
+    {"a few blanks: cheaper written than erased", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 10, "   ", kPanel); }, "\x1b[9;10H   "},
+    {"no bce: blanks are written", TmuxCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 71, std::string(10, ' '), kPanel); }, "\x1b[9;71H          "},
+    {"a run of one glyph: repeated where rep is declared", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 10, std::string(12, '='), kPanel); }, "\x1b[9;10H=\x1b[11b"},
+    {"a run of a glyph outside ASCII: written out, since tmux repeats only ASCII", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 10, std::string(4, '\xC4'), kPanel); }, "\x1b[9;10H\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"},
+    {"no rep: every glyph written", TmuxCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 10, "xxxxxx", kPanel); }, "\x1b[9;10Hxxxxxx"},
+    {"NO_COLOR: the selection in reverse video, the panel back in the default", XtermCaps, ColourMode::kMonochrome,
+     [](Screen& s) {
+       WriteAt(s, 9, 10, "300", kSelected);
+       WriteAt(s, 9, 13, "mm", kUnits);
+     },
+     "\x1b[9;10H\x1b[7m300\x1b[27mmm"},
+    {"NO_COLOR: a reverse-video blank is written, never erased", XtermCaps, ColourMode::kMonochrome,
+     [](Screen& s) { WriteAt(s, 9, 61, std::string(20, ' '), kSelected); }, "\x1b[9;61H\x1b[7m \x1b[19b"},
+    {"NO_COLOR without rep: the reverse-video blanks one by one", LinuxCaps, ColourMode::kMonochrome,
+     [](Screen& s) { WriteAt(s, 9, 71, std::string(10, ' '), kSelected); }, "\x1b[9;71H\x1b[7m          "},
+};
+
+TEST(LeanFrameTest, EachChoiceWritesTheShortestForm) {
+  for (const ChangeCase& c : kChanges) {
+    Rig rig(c.Mode, c.Caps());
+    Screen screen = Dots();
+    rig.Send(screen);
+    // Park the cursor in a known place: the last cell written is the bottom right one.
+    c.Change(screen);
+    EXPECT_EQ(rig.Send(screen), c.Expected) << c.Reason;
+    ExpectShows(rig.Terminal, screen, c.Mode);
+  }
+}
+
+TEST(LeanFrameTest, AFullRepaintSendsNoResetAfterTheClearAndSkipsBlanksTheClearMade) {
+  Rig colour(ColourMode::kAnsi16, XtermCaps());
+  Screen screen = Filled(kPanel);
+  const std::string bytes = colour.Send(screen);
+  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[0m\x1b[2J\x1b[H\x1b[34;47m", 0), 0u) << bytes.substr(0, 40);
+  EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos) << "the clear's reset holds";
+  ExpectShows(colour.Terminal, screen, colour.Mode);
+
+  Rig mono(ColourMode::kMonochrome, XtermCaps());
+  WriteAt(screen, 12, 30, "sel", kSelected);
+  EXPECT_EQ(mono.Send(screen), "\x1b[?25l\x1b[0m\x1b[2J\x1b[12;30H\x1b[7msel")
+      << "in monochrome the panel's blanks are the cleared screen itself";
+  ExpectShows(mono.Terminal, screen, mono.Mode);
+}
+
+TEST(LeanFrameTest, AnEraseToTheRowsEndMayStartWhereTheCursorIsOverBlanksAlreadyShown) {
+  Rig rig(ColourMode::kAnsi16, XtermCaps());
+  Screen screen = Dots();
+  rig.Send(screen);
+  WriteAt(screen, 10, 20, std::string(21, ' '), kPanel);  // columns 20 to 40 blank
+  rig.Send(screen);
+  screen.At(9, 25).Character = 'y';  // the cursor now stands in row 9, column 26
+  EXPECT_EQ(rig.Send(screen), "\x1b[9;25Hy");
+  WriteAt(screen, 10, 41, std::string(40, ' '), kPanel);
+  EXPECT_EQ(rig.Send(screen), "\n\x1b[K") << "down one row, then erase from column 26 over the blanks";
+  ExpectShows(rig.Terminal, screen, rig.Mode);
+}
+
+TEST(LeanFrameTest, ACentredPanelErasesCharactersNeverTheRestOfTheTerminalRow) {
+  Rig rig(ColourMode::kAnsi16, XtermCaps(), 31, 101);
+  Screen screen = Dots();
+  rig.Send(screen);
+  WriteAt(screen, 5, 41, std::string(40, ' '), kPanel);
+  EXPECT_EQ(rig.Send(screen), "\x1b[8;51H\x1b[40X");
+  ExpectShows(rig.Terminal, screen, rig.Mode, rig.Writer.Placement());
+  EXPECT_EQ(rig.Terminal.At(8, 91).Glyph, U' ');
+  EXPECT_EQ(rig.Terminal.At(8, 91).Rendition, "\x1b[0m") << "the surround keeps the terminal's own colours";
+}
+
+TEST(LeanFrameTest, AResizeThatLeavesThePanelInPlaceSendsNothing) {
+  Rig rig(ColourMode::kAnsi16, XtermCaps());
+  const Screen screen = Dots();
+  rig.Send(screen);
+  rig.Writer.Resize(26, 80);
+  EXPECT_EQ(rig.Writer.Render(screen), "") << "80 x 25 to 80 x 26: the panel stays at the top";
+  rig.Writer.Resize(26, 81);
+  EXPECT_EQ(rig.Writer.Render(screen), "") << "a spare column goes right";
+  rig.Writer.Resize(27, 81);
+  const std::string moved = rig.Writer.Render(screen);
+  EXPECT_NE(moved.find("\x1b[2J"), std::string::npos) << "a row above it now: one full repaint";
+  EXPECT_EQ(rig.Writer.Render(screen), "");
+}
+
+TEST(LeanFrameTest, SynchronizedOutputWrapsOnlyFramesOfMoreThanAFewCells) {
+  Rig rig(ColourMode::kAnsi16, XtermCaps());
+  Screen screen = Dots();
+  EXPECT_EQ(rig.Send(screen).find("\x1b[?2026h"), std::string::npos) << "not unless the terminal said so";
+  rig.Writer.UseSynchronizedOutput(true);
+  screen.At(3, 3).Character = 'k';
+  EXPECT_EQ(rig.Send(screen), "\x1b[3;3Hk") << "one cell cannot tear";
+  WriteAt(screen, 4, 1, "a longer change", kSelected);
+  const std::string bytes = rig.Send(screen);
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l");
+  EXPECT_EQ(rig.Terminal.OpenUpdates, 0);
+  rig.Writer.Invalidate();
+  EXPECT_EQ(rig.Send(screen).rfind("\x1b[?2026h\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "the full repaint above all";
+  ExpectShows(rig.Terminal, screen, rig.Mode);
+}
+
+TEST(LeanFrameTest, ATerminalThatCannotHideTheCursorIsNeverAskedTo) {
+  TerminalCaps caps;
+  caps.HideCursor = false;
+  Rig rig(ColourMode::kMonochrome, caps);
+  Screen screen = Dots();
+  std::string all = rig.Send(screen);
+  screen.CursorVisible = true;
+  screen.CursorRow = 6;
+  screen.CursorColumn = 40;
+  all += rig.Send(screen);
+  EXPECT_EQ(rig.Terminal.CursorRow, 6);
+  EXPECT_EQ(rig.Terminal.CursorColumn, 40);
+  screen.At(1, 1).Character = 'q';
+  screen.CursorVisible = false;
+  all += rig.Send(screen);
+  EXPECT_EQ(all.find("\x1b[?25"), std::string::npos);
+}
+
+// ---- Any run of frames, in every kind of terminal ------------------------------------------
+
+struct RunCase {
+  const char* Name;
+  ColourMode Mode;
+  TerminalCaps (*Caps)();
+  int Rows, Columns;
+};
+
+const RunCase kRuns[] = {
+    {"xterm_ansi16", ColourMode::kAnsi16, XtermCaps, 25, 80},
+    {"xterm_truecolour_centred", ColourMode::kTrueColour, XtermCaps, 30, 95},
+    {"tmux_indexed256", ColourMode::kIndexed256, TmuxCaps, 25, 80},
+    {"linux_monochrome", ColourMode::kMonochrome, LinuxCaps, 25, 80},
+    {"xterm_monochrome_wide", ColourMode::kMonochrome, XtermCaps, 25, 83},
+};
+
+class AnyRunOfFrames : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(AnyRunOfFrames, LeavesTheTerminalShowingTheLast) {
+  // Random edits, few or many, runs of blanks and of one glyph among them, in and out of the
+  // last column: whatever the writer erases, repeats, skips or rewrites, the terminal must end
+  // up showing exactly the model.
+  const RunCase& c = GetParam();
+  Rig rig(c.Mode, c.Caps(), c.Rows, c.Columns);
+  rig.Writer.UseSynchronizedOutput(true);
+  std::mt19937 random(1618);
+  const Attribute colours[] = {kPanel, kSelected, kUnits, Attribute::Of(7, 0), Attribute::Of(11, 1, true)};
+  const auto pick = [&](std::size_t n) { return static_cast<int>(random() % n); };
+  Screen screen = Filled(kPanel);
+  rig.Send(screen);
+  for (int frame = 0; frame < 150; ++frame) {
+    const int edits = frame % 10 == 0 ? 300 : pick(12);
+    for (int i = 0; i < edits; ++i) {
+      const int row = 1 + pick(kScreenRows);
+      const int column = 1 + pick(kScreenColumns);
+      const int length = 1 + pick(frame % 3 == 0 ? 40 : 6);
+      const Attribute attribute = colours[pick(std::size(colours))];
+      const std::uint8_t character = pick(3) == 0 ? static_cast<std::uint8_t>(random() % 256) : pick(2) ? ' ' : 0xC4;
+      for (int k = 0; k < length && column + k <= kScreenColumns; ++k)
+        screen.At(row, column + k) = Cell{character, attribute};
+    }
+    screen.CursorVisible = pick(4) == 0;
+    screen.CursorRow = 1 + pick(kScreenRows);
+    screen.CursorColumn = 1 + pick(kScreenColumns);
+    rig.Send(screen);  // the test terminal fails the test on a sequence it does not know
+    ExpectShows(rig.Terminal, screen, c.Mode, rig.Writer.Placement());
+    ASSERT_EQ(rig.Terminal.OpenUpdates, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AnyRunOfFrames, ::testing::ValuesIn(kRuns),
+                         [](const auto& each) { return std::string(each.param.Name); });
+
+}  // namespace
+}  // namespace kalvor
