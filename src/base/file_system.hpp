@@ -37,7 +37,8 @@ class FileSystem {
   // the file can be swapped for a new one without the swap showing (same owner, one name),
   // the name holds at every moment either all of the old contents or all of the new;
   // otherwise the file itself is rewritten and keeps what makes it that file. A name the user
-  // may not write, or one that leads to anything but a regular file, is left alone. Returns
+  // may not write, one that leads to anything but a regular file, or one reached through a
+  // link that another user planted where anyone may write, is left alone. Returns
   // false when the replacement did not happen; the name then holds what it held before and
   // nothing else has appeared.
   virtual bool ReplaceFile(std::string_view name, std::string_view bytes) = 0;

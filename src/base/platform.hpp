@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/file_system.hpp"
@@ -88,6 +89,10 @@ class Platform {
 
   // Whether the program's own executable carries an intact seal.
   virtual ExecutableCheck VerifyExecutable() = 0;
+
+  // Why the last VerifyExecutable could not read the executable, in the system's words ("Too
+  // many open files"); empty when it could, or when there is nothing more to say.
+  virtual std::string ExecutableCheckCause() { return {}; }
 };
 
 }  // namespace kalvor

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <string>
 
 #include "core/single_math.hpp"
 #include "panel/edit_rules.hpp"
@@ -107,9 +108,15 @@ Outcome Program::Start() {
   console_.SetPrintArea(1, kScreenRows);
   console_.ClearScreen();
   if (const ExecutableCheck check = platform_.VerifyExecutable(); check != ExecutableCheck::kIntact) {
-    const RunTimeError failure(
-        check == ExecutableCheck::kUnreadable ? failure::kExecutableUnreadable : failure::kIntegrityCheckFailed,
-        kSelfCheckLocation);
+    std::string message(check == ExecutableCheck::kUnreadable ? failure::kExecutableUnreadable
+                                                              : failure::kIntegrityCheckFailed);
+    // The system's reason follows, so that a cause of its own (too many open files, say) is
+    // not taken for a file the user may not read.
+    if (const std::string cause = check == ExecutableCheck::kUnreadable ? platform_.ExecutableCheckCause() : "";
+        !cause.empty()) {
+      message += ": " + cause;
+    }
+    const RunTimeError failure(message, kSelfCheckLocation);
     failureReport_ = FailureReportLine(failure);
     return console_.ReportUnrecoveredFailure(failure);
   }

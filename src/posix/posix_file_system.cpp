@@ -1,16 +1,21 @@
 #include "posix/posix_file_system.hpp"
 
 #include <fcntl.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <ctime>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/run_time_error.hpp"
 #include "posix/unfinished_save.hpp"
@@ -55,78 +60,182 @@ class PosixInputFile final : public InputFile {
   int fd_;
 };
 
-// Opens `name` for reading only if it names a regular file. The type is checked before the
+// A descriptor closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A name in a directory that is held open: whatever is renamed or swapped for a link along the
+// way afterwards, every step of a save takes place in the directory that was checked.
+struct Place {
+  Descriptor Directory;
+  std::string Leaf;
+};
+
+// Whether a link found in `directory` may be followed, by the rule of the kernel's
+// protected_symlinks: in a sticky directory that everyone may write (like /tmp), only a link of
+// the follower's own or of the directory's owner. Anyone may plant a link there; following
+// another user's would let them choose the file the follower reads or writes.
+bool MayFollow(const struct stat& link, const struct stat& directory) {
+  if ((directory.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return link.st_uid == ::geteuid() || link.st_uid == directory.st_uid;
+}
+
+Descriptor OpenDirectory(int at, const char* name, int follow) {
+  return Descriptor(sys::RetryOnEintr(
+      [&] { return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | follow); }));
+}
+
+// Walks `path` from `start` (a directory, taken over) one name at a time, as the kernel would,
+// following links where MayFollow allows and refusing the walk with EACCES where it does not:
+// gives the last name and the directory it stands in, or the error that stopped the walk. The
+// last name need not exist; every directory on the way is opened without following a link and
+// checked to be the one that was looked at.
+int Resolve(Descriptor start, std::string_view path, Place& place) {
+  constexpr int kMostLinks = 40;  // as the kernel allows in one path
+  Descriptor directory = std::move(start);
+  // The names still to walk, the next one last.
+  std::vector<std::string> names;
+  const auto prepend = [&](std::string_view text) {
+    for (std::size_t end = text.size(); end > 0;) {
+      const std::size_t slash = text.rfind('/', end - 1);
+      const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+      if (end > begin) names.emplace_back(text.substr(begin, end - begin));
+      end = slash == std::string_view::npos ? 0 : slash;
+    }
+  };
+  if (path.starts_with('/')) directory = OpenDirectory(AT_FDCWD, "/", 0);
+  prepend(path);
+  int links = 0;
+  while (!names.empty()) {
+    if (!directory.Valid()) return errno;
+    const std::string name = std::move(names.back());
+    names.pop_back();
+    const bool last = names.empty();
+    if (name == "." || name == "..") {
+      if (last) return EISDIR;
+      if (name == "..") directory = OpenDirectory(directory.Get(), "..", O_NOFOLLOW);
+      continue;
+    }
+    struct stat entry {};
+    if (::fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) {
+        place = {std::move(directory), name};
+        return 0;
+      }
+      return errno;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      if (++links > kMostLinks) return ELOOP;
+      struct stat holder {};
+      if (::fstat(directory.Get(), &holder) != 0) return errno;
+      if (!MayFollow(entry, holder)) return EACCES;
+      char buffer[PATH_MAX];
+      const ssize_t length = ::readlinkat(directory.Get(), name.c_str(), buffer, sizeof buffer);
+      if (length < 0) return errno;
+      if (length == 0 || static_cast<std::size_t>(length) >= sizeof buffer) return ENAMETOOLONG;
+      const std::string_view target(buffer, static_cast<std::size_t>(length));
+      // What was read must be the link that was checked, not one swapped in since.
+      struct stat again {};
+      if (::fstatat(directory.Get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+      if (!SameFile(entry, again) || again.st_uid != entry.st_uid) return EAGAIN;
+      if (target.front() == '/') directory = OpenDirectory(AT_FDCWD, "/", 0);
+      prepend(target);
+      continue;
+    }
+    if (last) {
+      place = {std::move(directory), name};
+      return 0;
+    }
+    if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
+    Descriptor next = OpenDirectory(directory.Get(), name.c_str(), O_NOFOLLOW);
+    if (!next.Valid()) return errno;
+    struct stat opened {};
+    if (::fstat(next.Get(), &opened) != 0) return errno;
+    if (!SameFile(entry, opened)) return EAGAIN;
+    directory = std::move(next);
+  }
+  return EISDIR;  // an empty path, or one that ends in a slash
+}
+
+// Opens the place for reading only if it is a regular file. The type is checked before the
 // open, so that a name that leads to a device never opens it (opening some devices acts), and
 // again on the open file, so that a swap in between is caught. O_NONBLOCK keeps a pipe that
-// slipped through from blocking the open.
-int OpenRegularFile(const char* name) {
+// slipped through from blocking the open, O_NOFOLLOW a link that did from being followed.
+int OpenRegularFile(const Place& place) {
   struct stat named {};
-  if (::stat(name, &named) != 0) throw RunTimeError(OpenFailureMessage(errno));
+  if (::fstatat(place.Directory.Get(), place.Leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw RunTimeError(OpenFailureMessage(errno));
+  }
   if (!S_ISREG(named.st_mode)) throw RunTimeError(failure::kPathFileAccessError);
-  int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = sys::RetryOnEintr([&] {
+    return ::openat(place.Directory.Get(), place.Leaf.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  });
   if (fd < 0) throw RunTimeError(OpenFailureMessage(errno));
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
-      opened.st_ino != named.st_ino) {
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, named)) {
     ::close(fd);
     throw RunTimeError(failure::kPathFileAccessError);
   }
   return fd;
 }
 
-// The file a replacement updates: the named one itself, or the file a link of that name leads
-// to, through any number of links; a link that leads nowhere yet gives the name its file will
-// have. Nothing when the links go round or cannot be read.
-std::optional<std::string> ReplaceTarget(std::string path) {
-  constexpr int kMostLinks = 40;  // as the kernel allows in one path
-  for (int hop = 0; hop <= kMostLinks; ++hop) {
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-      if (errno == ENOENT) return path;
-      return std::nullopt;
-    }
-    if (!S_ISLNK(entry.st_mode)) return path;
-    std::string link(4096, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return std::nullopt;
-    link.resize(static_cast<std::size_t>(length));
-    if (link.front() != '/') {
-      const auto slash = path.rfind('/');
-      if (slash != std::string::npos) link.insert(0, path, 0, slash + 1);
-    }
-    path = std::move(link);
-  }
-  return std::nullopt;
-}
+// A save's temporary files are named for the file they replace, the saver and a marker, so that
+// a later save can tell its own that a killed one left behind (see RemoveStaleTemporaries).
+constexpr std::string_view kTemporaryMarker = ".kalvor2-tmp.";
+constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryRandomLetters = 6;
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+std::string TemporaryPrefix(const std::string& leaf) {
+  return leaf + std::string(kTemporaryMarker) + std::to_string(::geteuid()) + ".";
 }
 
 // A new file beside the target, removed again unless it has been renamed over the target, and
-// removed too by a signal that ends the program meanwhile.
+// removed too by a signal that ends the program meanwhile. It is locked while it is open, so
+// that another save never takes it for one left behind.
 class TemporaryFile {
  public:
-  // Creates it exclusively under a fresh name; `mode` is subject to the umask.
-  static std::optional<TemporaryFile> Create(const std::string& target, mode_t mode) {
-    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Creates it exclusively under a fresh name in `directory`; `mode` is subject to the umask.
+  static std::optional<TemporaryFile> Create(int directory, const std::string& leaf, mode_t mode) {
     std::random_device seed;
     std::mt19937 random(seed());
-    std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
+    std::uniform_int_distribution<std::size_t> letter(0, kTemporaryLetters.size() - 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string path = target + ".tmp";
-      for (int i = 0; i < 6; ++i) path += kLetters[letter(random)];
+      std::string name = TemporaryPrefix(leaf);
+      for (std::size_t i = 0; i < kTemporaryRandomLetters; ++i) name += kTemporaryLetters[letter(random)];
       // Created and recorded for removal in one step that no signal cuts in two.
       const unfinished_save::EndingSignalsHeld held;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+      const int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW,
+                              mode);
       if (fd >= 0) {
-        unfinished_save::ArmRemoval(path.c_str());
-        return TemporaryFile(std::move(path), fd);
+        (void)::flock(fd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else holds it
+        unfinished_save::ArmRemoval(directory, name.c_str());
+        return TemporaryFile(directory, std::move(name), fd);
       }
       if (errno != EEXIST && errno != EINTR) return std::nullopt;
     }
@@ -134,17 +243,17 @@ class TemporaryFile {
   }
 
   TemporaryFile(TemporaryFile&& other) noexcept
-      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+      : directory_(other.directory_), name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)),
         renamed_(std::exchange(other.renamed_, true)), armed_(std::exchange(other.armed_, false)) {}
   TemporaryFile& operator=(TemporaryFile&&) = delete;
   ~TemporaryFile() {
     CloseFile();
-    if (!renamed_) ::unlink(path_.c_str());
+    if (!renamed_) ::unlinkat(directory_, name_.c_str(), 0);
     if (armed_) unfinished_save::Disarm();
   }
 
   int Fd() const { return fd_; }
-  const std::string& Path() const { return path_; }
+  const std::string& Name() const { return name_; }
   void Renamed() {
     renamed_ = true;
     armed_ = false;
@@ -159,13 +268,53 @@ class TemporaryFile {
   }
 
  private:
-  TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TemporaryFile(int directory, std::string name, int fd) : directory_(directory), name_(std::move(name)), fd_(fd) {}
 
-  std::string path_;
+  int directory_;
+  std::string name_;
   int fd_;
   bool renamed_ = false;
   bool armed_ = true;
 };
+
+// Removes the temporary files of `leaf` that a save of this user's left in `directory` when it
+// was killed: named as TemporaryFile names them, owned by the saver, untouched for a minute and
+// not locked by a save that is still running.
+void RemoveStaleTemporaries(int directory, const std::string& leaf) {
+  constexpr time_t kStaleSeconds = 60;
+  const std::string prefix = TemporaryPrefix(leaf);
+  const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kTemporaryRandomLetters ||
+        name.find_first_not_of(kTemporaryLetters, prefix.size()) != std::string_view::npos) {
+      continue;
+    }
+    struct stat found {};
+    if (::fstatat(directory, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode) ||
+        found.st_uid != ::geteuid() || now - found.st_mtime < kStaleSeconds) {
+      continue;
+    }
+    // A temporary file may have no read bit (it takes the old file's): then it opens for writing.
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::openat(directory, entry->d_name, O_RDONLY | kFlags);
+    if (fd < 0) fd = ::openat(directory, entry->d_name, O_WRONLY | kFlags);
+    if (fd < 0) continue;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, found) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(directory, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(entries);
+}
 
 bool WriteAll(const SaveCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -178,8 +327,11 @@ bool WriteAll(const SaveCalls& calls, int fd, std::string_view bytes) {
 }
 
 // Extended attributes that a new file would not have: access lists and the user's own. The
-// security labels are left out: a new file in the same directory gets the same.
-bool HasOwnAttributes(const std::string& path) {
+// security labels are left out: a new file in the same directory gets the same. `file` may be
+// open only as a path (a file the saver cannot read), so the attributes are listed by the name
+// the kernel gives the descriptor.
+bool HasOwnAttributes(int file) {
+  const std::string path = "/proc/self/fd/" + std::to_string(file);
   const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
   if (size <= 0) return false;
   std::string names(static_cast<std::size_t>(size), '\0');
@@ -196,13 +348,19 @@ bool HasOwnAttributes(const std::string& path) {
 
 enum class Outcome { kDone, kFailed, kNotPossible };
 
-// Replaces `target` by a fresh file renamed over it. With an existing file (`old`), the fresh
-// one is given its owner, group and permission bits first; where that cannot be done, nothing
-// has been touched and the replacement is not possible this way.
-Outcome ReplaceByRename(const SaveCalls& calls, const std::string& target, std::string_view bytes,
-                        const struct stat* old) {
+// The refusals of a rename over the old file that say only that this file system cannot swap
+// files that way (a network or FUSE file system, a file on a mount of its own): the file can
+// still be rewritten in place.
+bool RenameNotPossible(int error) { return error == EXDEV || error == EPERM || error == ENOTSUP || error == EINVAL; }
+
+// Replaces the file at `place` by a fresh file renamed over it. With an existing file (`old`),
+// the fresh one is given its owner, group and permission bits first; where that cannot be done,
+// or the file system will not rename over the old file, nothing has been touched and the
+// replacement is not possible this way.
+Outcome ReplaceByRename(const SaveCalls& calls, const Place& place, std::string_view bytes, const struct stat* old) {
+  const int directory = place.Directory.Get();
   // An existing file's bits are set exactly once the file is ours; until then it is private.
-  std::optional<TemporaryFile> temporary = TemporaryFile::Create(target, old ? 0600 : 0666);
+  std::optional<TemporaryFile> temporary = TemporaryFile::Create(directory, place.Leaf, old ? 0600 : 0666);
   if (!temporary) return old ? Outcome::kNotPossible : Outcome::kFailed;
   if (old) {
     struct stat fresh {};
@@ -218,31 +376,58 @@ Outcome ReplaceByRename(const SaveCalls& calls, const std::string& target, std::
   if (!WriteAll(calls, temporary->Fd(), bytes)) return Outcome::kFailed;
   if (calls.Sync(temporary->Fd()) != 0) return Outcome::kFailed;
   if (!temporary->CloseFile()) return Outcome::kFailed;
-  if (calls.Rename(temporary->Path().c_str(), target.c_str()) != 0) return Outcome::kFailed;
+  // The name must still hold what was checked (the old file, or nothing): what appeared there
+  // meanwhile is not the saver's to replace.
+  struct stat now {};
+  const bool present = ::fstatat(directory, place.Leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (old ? !present || !SameFile(now, *old) : present || errno != ENOENT) return Outcome::kFailed;
+  if (calls.Rename(directory, temporary->Name().c_str(), place.Leaf.c_str()) != 0) {
+    return old && RenameNotPossible(errno) ? Outcome::kNotPossible : Outcome::kFailed;
+  }
   temporary->Renamed();
 
   // The rename is in place; making it durable is best effort, as nothing could be undone now.
-  const int directory = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    (void)calls.Sync(directory);
-    ::close(directory);
+  const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) {
+    (void)calls.Sync(listing);
+    ::close(listing);
   }
   return Outcome::kDone;
 }
 
-// Rewrites the file `target` (`old`) itself: the new bytes over the old ones from the start,
+// Rewrites the file at `place` (`old`) itself: the new bytes over the old ones from the start,
 // flushed to disk, then the file cut to their length. Until the cut the old bytes beyond the
 // new ones are untouched, so the old bytes the new ones cover, kept in memory, are all that
-// must be written back when a step fails.
-bool RewriteInPlace(const SaveCalls& calls, const std::string& target, std::string_view bytes,
-                    const struct stat& old) {
-  const int fd = sys::RetryOnEintr([&] { return ::open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
+// must be written back when a step fails. A file the saver may write but not read has no old
+// bytes to keep: room for the new ones is taken first where the file system can, so that a
+// full disk stops the save before it writes, but a failure after that leaves the file partly
+// new.
+bool RewriteInPlace(const SaveCalls& calls, const Place& place, std::string_view bytes, const struct stat& old) {
+  constexpr int kFlags = O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  const auto open = [&](int access) {
+    return sys::RetryOnEintr([&] { return ::openat(place.Directory.Get(), place.Leaf.c_str(), access | kFlags); });
+  };
+  int fd = open(O_RDWR);
+  const bool readable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = open(O_WRONLY);
   if (fd < 0) return false;
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev ||
-      opened.st_ino != old.st_ino) {
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, old)) {
     ::close(fd);
     return false;
+  }
+
+  if (!readable) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+      ::close(fd);
+      return false;
+    }
+    const bool written = WriteAll(calls, fd, bytes) && calls.Sync(fd) == 0 &&
+                         calls.Truncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    if (written) (void)calls.Sync(fd);
+    ::close(fd);
+    return written;
   }
 
   std::string kept(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(opened.st_size)), '\0');
@@ -274,13 +459,20 @@ bool RewriteInPlace(const SaveCalls& calls, const std::string& target, std::stri
   return written;
 }
 
+// Finds the place of `name` below `directory` (the current one when empty).
+int Locate(const std::string& directory, std::string_view name, Place& place) {
+  Descriptor start = OpenDirectory(AT_FDCWD, directory.empty() ? "." : directory.c_str(), 0);
+  if (!start.Valid()) return errno;
+  return Resolve(std::move(start), name, place);
+}
+
 }  // namespace
 
 SaveCalls SaveCalls::System() {
   return SaveCalls{
       [](int fd, const char* bytes, std::size_t count) -> long { return ::write(fd, bytes, count); },
       [](int fd) { return ::fsync(fd); },
-      [](const char* from, const char* to) { return std::rename(from, to); },
+      [](int directory, const char* from, const char* to) { return ::renameat(directory, from, directory, to); },
       [](int fd, off_t length) { return ::ftruncate(fd, length); },
   };
 }
@@ -288,36 +480,40 @@ SaveCalls SaveCalls::System() {
 PosixFileSystem::PosixFileSystem(std::string directory)
     : directory_(std::move(directory)), calls_(SaveCalls::System()) {}
 
-std::string PosixFileSystem::PathOf(std::string_view name) const {
-  if (directory_.empty()) return std::string(name);
-  return directory_ + "/" + std::string(name);
-}
-
 std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(std::string_view name) {
-  const int fd = OpenRegularFile(PathOf(name).c_str());
+  Place place;
+  if (const int error = Locate(directory_, name, place); error != 0) throw RunTimeError(OpenFailureMessage(error));
+  const int fd = OpenRegularFile(place);
   return std::make_unique<PosixInputFile>(fd);
 }
 
 bool PosixFileSystem::ReplaceFile(std::string_view name, std::string_view bytes) {
-  const std::optional<std::string> target = ReplaceTarget(PathOf(name));
-  if (!target) return false;
+  Place place;
+  if (Locate(directory_, name, place) != 0) return false;
+  const int directory = place.Directory.Get();
+  const char* leaf = place.Leaf.c_str();
+  RemoveStaleTemporaries(directory, place.Leaf);
   struct stat old {};
-  if (::stat(target->c_str(), &old) != 0) {
+  if (::fstatat(directory, leaf, &old, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return false;
-    return ReplaceByRename(calls_, *target, bytes, nullptr) == Outcome::kDone;
+    return ReplaceByRename(calls_, place, bytes, nullptr) == Outcome::kDone;
   }
+  // Anything but a regular file, a link swapped in since the walk among them, is left alone.
   if (!S_ISREG(old.st_mode)) return false;
   // A file without any write bit is kept as it is by everyone, root included.
   if ((old.st_mode & 0222) == 0) return false;
-  if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (::faccessat(directory, leaf, W_OK, AT_EACCESS) != 0) return false;
 
   // A fresh file renamed over the old one must come out as the same file to the user: same
   // owner and group, one name, no attributes of its own. Otherwise the file itself is rewritten.
-  if (old.st_nlink == 1 && !HasOwnAttributes(*target)) {
-    const Outcome outcome = ReplaceByRename(calls_, *target, bytes, &old);
+  const Descriptor file(::openat(directory, leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened {};
+  if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !SameFile(opened, old)) return false;
+  if (old.st_nlink == 1 && !HasOwnAttributes(file.Get())) {
+    const Outcome outcome = ReplaceByRename(calls_, place, bytes, &old);
     if (outcome != Outcome::kNotPossible) return outcome == Outcome::kDone;
   }
-  return RewriteInPlace(calls_, *target, bytes, old);
+  return RewriteInPlace(calls_, place, bytes, old);
 }
 
 }  // namespace kalvor

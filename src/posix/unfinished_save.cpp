@@ -1,5 +1,6 @@
 #include "posix/unfinished_save.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ enum Armed : int { kNothing = 0, kRemoval = 1, kRestore = 2 };
 // Written by the save with the signals free to arrive: the kind is set last and cleared
 // first, with a fence between, so that a handler never sees a half-written record.
 volatile std::sig_atomic_t gArmed = kNothing;
-char gRemovalPath[4096];
+int gRemovalDirectory = -1;
+char gRemovalName[256];
 int gRestoreFd = -1;
 const char* gRestoreBytes = nullptr;
 std::size_t gRestoreCount = 0;
@@ -32,11 +34,12 @@ void Publish(Armed armed) {
 
 }  // namespace
 
-void ArmRemoval(const char* path) {
+void ArmRemoval(int directory, const char* name) {
   Publish(kNothing);
-  const std::size_t length = std::strlen(path);
-  if (length >= sizeof gRemovalPath) return;  // no such path opens on Linux (PATH_MAX)
-  std::memcpy(gRemovalPath, path, length + 1);
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof gRemovalName) return;  // no such name is made on Linux (NAME_MAX)
+  std::memcpy(gRemovalName, name, length + 1);
+  gRemovalDirectory = directory;
   Publish(kRemoval);
 }
 
@@ -54,7 +57,7 @@ void Disarm() { Publish(kNothing); }
 void UndoFromSignalHandler() {
   const int savedErrno = errno;
   if (gArmed == kRemoval) {
-    unlink(gRemovalPath);
+    unlinkat(gRemovalDirectory, gRemovalName, 0);
   } else if (gArmed == kRestore) {
     // Every byte the save may have overwritten is written back, whether or not it got that
     // far: a byte written over with itself is unchanged.

@@ -12,8 +12,9 @@
 
 namespace kalvor::unfinished_save {
 
-// The fresh file at `path` is to be removed if the program ends now.
-void ArmRemoval(const char* path);
+// The fresh file `name` in the directory open as `directory` is to be removed if the program
+// ends now. The directory must stay open until Disarm.
+void ArmRemoval(int directory, const char* name);
 
 // The file open as `fd` is being rewritten: its first `count` bytes were `bytes` and its length
 // was `size`. The bytes must stay alive until Disarm.

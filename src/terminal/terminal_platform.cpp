@@ -81,7 +81,11 @@ class TerminalSession final : public TerminalPlatform {
   bool WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) override;
   void DiscardTypeAhead() override;
   CommandOutcome RunCommand(std::string_view commandLine) override;
-  ExecutableCheck VerifyExecutable() override { return CheckRunningExecutable(); }
+  ExecutableCheck VerifyExecutable() override {
+    checkError_ = 0;
+    return CheckRunningExecutable(&checkError_);
+  }
+  std::string ExecutableCheckCause() override { return checkError_ != 0 ? std::strerror(checkError_) : ""; }
   void Restore() override;
 
  private:
@@ -135,6 +139,7 @@ class TerminalSession final : public TerminalPlatform {
   bool restored_ = false;
   bool outputBroken_ = false;
   bool gone_ = false;  // the input has hung up for good
+  int checkError_ = 0;  // why the executable could not be read for its check
 };
 
 bool TerminalSession::Start(std::string& error) {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "system/child.hpp"
 #include "system/io.hpp"
 #include "system/signals.hpp"
 
@@ -23,6 +24,9 @@ constexpr long kReplyGraceMs = 300;
 // How long a stop passed on to the program that has the terminal waits for it to give the
 // terminal back, before the shell takes it.
 constexpr long kGiveBackGraceMs = 300;
+// How long a command that has the terminal is given to end after SIGHUP when a signal ends the
+// program, before it is killed.
+constexpr long kCommandEndGraceMs = 500;
 
 constexpr char kEscape = '\x1b';
 
@@ -51,7 +55,6 @@ volatile std::sig_atomic_t gSuspended = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gRepaint = 0;
 volatile std::sig_atomic_t gAwaitingReply = 0;
-volatile std::sig_atomic_t gStopPassedOn = 0;
 void (*volatile gEndingHook)() = nullptr;
 
 // A crash from a stack overflow needs a stack of its own to run the handler on.
@@ -161,17 +164,25 @@ void OnEndingSignal(int signal) {
   sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
   alarm(2);
   if (void (*const hook)() = gEndingHook) hook();
-  GiveBackFromHandler();
+  if (gHandedOver && ChildGroup() > 0) {
+    // A command has the terminal: it goes first, with every process of its own, and then the
+    // terminal is put back as the user had it, whatever the command left.
+    EndChildFromHandler(kCommandEndGraceMs);
+    WriteFromHandler(gState.OutputFd, gState.GiveBack);
+    tcsetattr(gState.InputFd, TCSANOW, &gState.Original);
+  } else {
+    GiveBackFromHandler();
+  }
   DieOf(signal);
 }
 
-// The program that has the terminal runs in this process group when the program leads it (a
-// shell's job): it gets the stop too, and the shell takes the terminal only once that program
-// has given it back (its line mode is on again) or a short while has passed.
+// The command that has the terminal, in its process group: it gets the stop too, and the shell
+// takes the terminal only once that program has given it back (its line mode is on again) or a
+// short while has passed.
 void PassStopOn(int signal) {
-  if (getpgrp() != getpid()) return;
-  gStopPassedOn = 1;
-  kill(0, signal);
+  const int group = ChildGroup();
+  if (group <= 0) return;
+  kill(-group, signal);
   const long deadline = NowMs() + kGiveBackGraceMs;
   while (NowMs() < deadline) {
     termios now{};
@@ -202,12 +213,9 @@ void OnStop(int signal) {
 void OnContinue(int) {
   const int savedErrno = errno;
   if (gHandedOver) {
-    // The stop passed on is undone the same way; the copy that comes back here finds nothing
-    // more to do.
-    if (gStopPassedOn) {
-      gStopPassedOn = 0;
-      kill(0, SIGCONT);
-    }
+    // The command is continued with the program, and given the terminal again, once the
+    // program is back in the foreground (continued in the background, it waits for fg).
+    ContinueChildFromHandler();
   } else if (InForeground()) {
     // Whatever stopped the program (SIGSTOP gives no chance to give the terminal back) and
     // whatever the shell did meanwhile, the terminal is taken again and the screen repainted.
@@ -256,7 +264,6 @@ bool Install(const Plan& plan) {
   gResized = 0;
   gRepaint = 0;
   gAwaitingReply = 0;
-  gStopPassedOn = 0;
   gState.HandlerMask = MakeHandlerMask();
 
   stack_t current{};

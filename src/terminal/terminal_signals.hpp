@@ -40,8 +40,10 @@ void SetEndingHook(void (*hook)());
 // terminal has answered).
 void SetSequences(std::string_view take, std::string_view giveBack);
 
-// While another program has the terminal, the handlers leave it alone; a stop and a
-// continuation are passed on to it when it runs in the program's own process group.
+// While another program has the terminal (a command run by sys::RunChildInForeground), the
+// handlers leave it alone: a stop and a continuation are passed on to the command's process
+// group, and a signal that ends the program ends the command first (SIGHUP, then SIGKILL after
+// a short grace) and then gives the terminal back with the user's modes.
 void SetHandedOver(bool handedOver);
 
 // While the terminal has not yet answered a query, a signal that ends or stops the program

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/platform.hpp"
@@ -34,6 +35,7 @@ class ScriptedPlatform final : public Platform {
   CommandOutcome RunCommand(std::string_view commandLine) override;
   MemoryFileSystem& Files() override { return files_; }
   ExecutableCheck VerifyExecutable() override { return executableCheck_; }
+  std::string ExecutableCheckCause() override { return executableCheckCause_; }
 
   // Where keys come from once the script is used up: asked each time the program reads a key
   // with none waiting; nothing ends the run. Lets a long run make its keys one at a time and
@@ -44,7 +46,10 @@ class ScriptedPlatform final : public Platform {
   void SetCommandAction(std::function<CommandOutcome(std::string_view)> action) {
     commandAction_ = std::move(action);
   }
-  void SetExecutableCheck(ExecutableCheck check) { executableCheck_ = check; }
+  void SetExecutableCheck(ExecutableCheck check, std::string cause = {}) {
+    executableCheck_ = check;
+    executableCheckCause_ = std::move(cause);
+  }
 
   Clock Now() const { return now_; }
   const Screen& LastFrame() const { return lastFrame_; }
@@ -68,6 +73,7 @@ class ScriptedPlatform final : public Platform {
   std::function<CommandOutcome(std::string_view)> commandAction_;
   std::function<std::optional<KeyEvent>()> keySource_;
   ExecutableCheck executableCheck_ = ExecutableCheck::kIntact;
+  std::string executableCheckCause_;
 };
 
 }  // namespace kalvor

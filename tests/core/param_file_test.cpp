@@ -365,7 +365,7 @@ constexpr DiskFault kDiskFaults[] = {
      }},
     {"a write that makes no progress", [](SaveCalls& calls) { calls.Write = [](int, const char*, std::size_t) -> long { return 0; }; }},
     {"flushing to disk fails", [](SaveCalls& calls) { calls.Sync = [](int) { errno = EIO; return -1; }; }},
-    {"the rename fails", [](SaveCalls& calls) { calls.Rename = [](const char*, const char*) { errno = EIO; return -1; }; },
+    {"the rename fails", [](SaveCalls& calls) { calls.Rename = [](int, const char*, const char*) { errno = EIO; return -1; }; },
      Way::kRenameOnly},
     {"a file-size limit stops the writes", [](SaveCalls& calls) {
        calls.Write = [](int, const char*, std::size_t) -> long { errno = EFBIG; return -1; }; }},

@@ -344,14 +344,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PagerCase{"LeadingDash", "a leading dash is never an option", "-n", "./-n"}),
     [](const auto& test) { return std::string(test.param.Label); });
 
-TEST(Lis, FallsBackToItsOwnPagerWhenThePagerCannotBeStarted) {
+struct FailingPager {
+  const char* Label;
+  const char* Why;
+  const char* Pager;
+  const char* Report;
+};
+
+void PrintTo(const FailingPager& c, std::ostream* out) { *out << c.Why; }
+
+class LisFailingPager : public ::testing::TestWithParam<FailingPager> {};
+
+TEST_P(LisFailingPager, IsReportedWithItsStatusAndWaitsForAKey) {
   ChildOptions options = Terminal();
-  options.SetEnvironment.push_back("PAGER=/nonexistent/pager -x");
+  options.SetEnvironment.push_back(std::string("PAGER=") + GetParam().Pager);
   auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options);
-  EXPECT_TRUE(lis->WaitForOutput("righe 1-24")) << lis->Output();
-  lis->Type("\x1b");
-  EXPECT_EQ(lis->WaitForExit(), 0);
+  EXPECT_TRUE(lis->WaitForOutput(GetParam().Report)) << lis->Output();
+  ASSERT_TRUE(lis->WaitForOutput("Premere un tasto")) << lis->Output();
+  EXPECT_EQ(lis->Output().find("righe 1-24"), std::string::npos) << "lis does not page the file itself instead";
+  EXPECT_EQ(lis->WaitForExit(300ms), std::nullopt) << "the report stays until a key is pressed";
+  lis->Type("x");
+  EXPECT_EQ(lis->WaitForExit(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pagers, LisFailingPager,
+    ::testing::Values(
+        FailingPager{"CannotStart", "a pager that does not exist", "/nonexistent/pager -x",
+                     "lis: il programma PAGER \"/nonexistent/pager -x\" non è riuscito: File o directory non esistente"},
+        FailingPager{"ExitsNonZero", "a pager that fails", "false", "il programma PAGER \"false\" non è riuscito (stato di uscita 1)"},
+        FailingPager{"BadOption", "a pager refusing an option", "ls --no-such-option",
+                     "il programma PAGER \"ls --no-such-option\" non è riuscito (stato di uscita 2)"}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 TEST(Lis, OnADumbTerminalPrintsAndWaitsForAKey) {
   ChildOptions options = Terminal();

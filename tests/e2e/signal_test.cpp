@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "support/tmux_session.hpp"
 
@@ -95,11 +99,15 @@ TEST(StopSignal, StopGivesTheTerminalBackAndContinueBringsThePanelBack) {
 }
 
 // The notes viewer stopped and continued from the shell, on its own or while kalvor2 runs it
-// for the notes command: a stop sent to kalvor2 alone reaches the viewer too. Each gives the
+// for the notes command: a stop sent to kalvor2 alone reaches the viewer too, and one sent to
+// the command's process group stops kalvor2 too, so that the shell sees the job stopped. Each gives the
 // terminal back for the shell, and takes it again and repaints after fg.
 struct StoppedViewer {
   const char* Name;
   bool ThroughTheNotesCommand;
+  // The stop sent to the process group of the notes command, as the terminal's Ctrl+Z sends it
+  // to a viewer that leaves the keyboard's signals on, and not to kalvor2.
+  bool StopTheViewer = false;
 };
 
 void PrintTo(const StoppedViewer& viewer, std::ostream* out) { *out << viewer.Name; }
@@ -126,7 +134,14 @@ TEST_P(ViewerStopTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
   const std::optional<pid_t> pid = tmux.FindProcess(notes ? "kalvor2" : "lis");
   ASSERT_TRUE(pid.has_value());
 
-  ASSERT_TRUE(StopThenFg(tmux, *pid, [&] { ExpectRestored(tmux, "while stopped"); }))
+  // A negative pid stops the viewer's whole process group, as the shell's Ctrl+Z would.
+  pid_t target = *pid;
+  if (GetParam().StopTheViewer) {
+    const std::optional<pid_t> viewer = tmux.FindProcess("lis");
+    ASSERT_TRUE(viewer.has_value());
+    target = -::getpgid(*viewer);
+  }
+  ASSERT_TRUE(StopThenFg(tmux, target, [&] { ExpectRestored(tmux, "while stopped"); }))
       << "the shell reports the job stopped\n" << tmux.CaptureText();
   EXPECT_TRUE(tmux.WaitForText("righe 1-24")) << "the viewer draws its page again\n" << tmux.CaptureText();
   EXPECT_TRUE(tmux.AlternateScreen());
@@ -146,7 +161,96 @@ TEST_P(ViewerStopTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerStopTest,
-                         ::testing::Values(StoppedViewer{"Alone", false}, StoppedViewer{"UnderTheNotesCommand", true}),
+                         ::testing::Values(StoppedViewer{"Alone", false}, StoppedViewer{"UnderTheNotesCommand", true},
+                                           StoppedViewer{"TheViewerOfTheNotesCommand", true, true}),
+                         [](const auto& each) { return std::string(each.param.Name); });
+
+// The processes of process group `group` that still run (zombies do not: they have ended).
+std::vector<pid_t> LiveMembers(pid_t group) {
+  namespace fs = std::filesystem;
+  std::vector<pid_t> members;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string stat = text.str();
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0, pgrp = 0;
+    fields >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z') members.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+  }
+  return members;
+}
+
+// A signal that ends a program while another program it started has the terminal: kalvor2
+// while the notes are shown, lis while the user's $PAGER shows the file. Under an interactive
+// shell, that program goes too, with every process of its group, and the shell gets its
+// terminal back cooked, with echo.
+struct CommandRunning {
+  const char* Name;
+  bool Notes;          // kalvor2 running the notes; else lis running $PAGER
+  int Signal;
+};
+
+void PrintTo(const CommandRunning& c, std::ostream* out) { *out << c.Name; }
+
+class SignalDuringCommandTest : public ::testing::TestWithParam<CommandRunning> {};
+
+TEST_P(SignalDuringCommandTest, EndsTheCommandAndGivesTheTerminalBack) {
+  KALVOR_REQUIRE_TMUX();
+  namespace fs = std::filesystem;
+  const CommandRunning& c = GetParam();
+  TmuxSession tmux;
+  const fs::path lis(KALVOR_LIS);
+  fs::copy_file(fs::path(KALVOR_SOURCE_DIR) / "note.txt", tmux.WorkDirectory() / "note.txt");
+  tmux.Environment()["PATH"] = lis.parent_path().string() + ":/usr/local/bin:/usr/bin:/bin";
+  if (!c.Notes) tmux.Environment()["PAGER"] = "tail -f";  // a pager that never ends by itself
+  ASSERT_TRUE(tmux.RunShell());
+  ASSERT_TRUE(tmux.WaitForText("$"));
+  tmux.SendText(c.Notes ? ShellQuote(KALVOR_BINARY) : "lis note.txt");
+  tmux.SendKeys({"Enter"});
+  if (c.Notes) {
+    ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
+    tmux.SendKeys({"q", "h"});
+    ASSERT_TRUE(tmux.WaitForText("righe 1-24")) << tmux.CaptureText();
+  }
+  const std::optional<pid_t> target = tmux.FindProcess(c.Notes ? "kalvor2" : "lis");
+  const std::optional<pid_t> command = tmux.FindProcess(c.Notes ? "lis" : "tail");
+  ASSERT_TRUE(target && command);
+  ASSERT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) {
+    const std::optional<termios> modes = tmux.TerminalModes();
+    return c.Notes ? Raw(tmux) : modes.has_value();
+  })) << "the command has the terminal";
+  const pid_t group = ::getpgid(*command);
+  const pid_t targetGroup = ::getpgid(*target);
+  ASSERT_GT(group, 0);
+  ASSERT_GT(targetGroup, 0);
+
+  ASSERT_EQ(kill(*target, c.Signal), 0);
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) {
+    return LiveMembers(targetGroup).empty() && LiveMembers(group).empty();
+  })) << "processes left: " << LiveMembers(targetGroup).size() + LiveMembers(group).size();
+  // The shell has its terminal again: what is typed is echoed and runs.
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) {
+    const std::optional<termios> modes = tmux.TerminalModes();
+    return modes && (modes->c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+  })) << "the terminal is cooked with echo";
+  ExpectRestored(tmux, "after the signal");
+  tmux.SendText("echo fatto$((6*7))");
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitForText("fatto42")) << tmux.CaptureText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SignalDuringCommandTest,
+                         ::testing::Values(CommandRunning{"NotesTerm", true, SIGTERM},
+                                           CommandRunning{"NotesHup", true, SIGHUP},
+                                           CommandRunning{"PagerTerm", false, SIGTERM}),
                          [](const auto& each) { return std::string(each.param.Name); });
 
 }  // namespace

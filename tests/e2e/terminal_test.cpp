@@ -133,7 +133,8 @@ TEST(Terminal, ModesACommandLeftOnAreResetBeforeThePanelAndAtTheEnd) {
   WriteFile(interpreter,
             "#!/bin/sh\n"
             "printf '\\033[4h\\033[5;10r\\033[?6h\\033[?1003h\\033[?1006h\\033[?1h\\033=\\033[?7l\\033[?25h"
-            "\\033[41;33m'\n",
+            "\\033[41;33m'\n"
+            ": > ran\n",
             fs::perms::owner_all);
   tmux.Environment()["COMSPEC"] = interpreter.string();
   const std::optional<Screen> firstPanel =
@@ -143,8 +144,18 @@ TEST(Terminal, ModesACommandLeftOnAreResetBeforeThePanelAndAtTheEnd) {
   ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
 
   tmux.SendKeys({"h"});
-  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) { return CompareWithModel(s, *firstPanel).empty(); }))
-      << "the panel drawn whole and in place after the command\n"
+  // The panel looks the same before the command as after it: what counts is that the command
+  // has run, and the modes it left are reset with the panel's redraw, which the pane shows a
+  // moment after the command's end.
+  ASSERT_TRUE(tmux.WaitUntil([&](const TerminalScreen&) { return fs::exists(tmux.WorkDirectory() / "ran"); }))
+      << "the command ran";
+  EXPECT_TRUE(tmux.WaitUntil([&](const TerminalScreen& s) {
+    if (!CompareWithModel(s, *firstPanel).empty()) return false;
+    for (const LeftMode& mode : kModes) {
+      if (tmux.Display(mode.Format) != mode.WhilePanel) return false;
+    }
+    return true;
+  })) << "the panel drawn whole and in place after the command\n"
       << CompareWithModel(tmux.Capture(), *firstPanel);
   for (const LeftMode& mode : kModes) EXPECT_EQ(tmux.Display(mode.Format), mode.WhilePanel) << mode.Name;
 
@@ -237,6 +248,21 @@ TEST(Terminal, AnUnreadableExecutableIsReportedAsSuchAndEndsWithStatus255) {
   EXPECT_EQ(tmux.WaitForExit(), 255);
   EXPECT_FALSE(tmux.AlternateScreen());
 }
+
+#ifndef __SANITIZE_ADDRESS__
+// With no descriptor left for the check, the report names that cause, not a file the user may
+// not read. (Not under the sanitizers, whose own checks need descriptors the test takes away.)
+TEST(Terminal, TheSelfChecksReportNamesTheSystemsReason) {
+  KALVOR_REQUIRE_TMUX();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Run({"/bin/sh", "-c", "ulimit -n 5 && exec \"$0\"", KALVOR_BINARY}));
+  ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.CaptureText();
+  EXPECT_TRUE(tmux.Capture().Contains("Executable cannot be read for the integrity check: Too many open files"))
+      << tmux.CaptureText();
+  tmux.SendKeys({"x"});
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+#endif
 
 }  // namespace
 }  // namespace kalvor::test

@@ -53,6 +53,14 @@ TEST_F(PageTextTest, RowsAreAsWideAsTheTerminalShowsThem) {
       {"a final line feed makes no empty last line", "a\n\nb\n", 10, true, {"a", "", "b"}},
       {"a last line without its line feed", "a\nb", 10, true, {"a", "b"}},
       {"without UTF-8 a sign is spelled, each letter a column", "caffè", 3, false, {"caf", "fe'"}},
+      {"a right-to-left override is shown, not obeyed", "txt.\u202Eexe", 20, true, {"txt.<U+202E>exe"}},
+      {"so are the embeddings, isolates and marks", "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F", 80,
+       true, {"<U+202A><U+202B><U+202C><U+202D><U+2066><U+2067><U+2068><U+2069><U+200E><U+200F>"}},
+      {"and other invisible format characters", "a\u200Bb\uFEFFc\u2060d\U000E0041", 80, true,
+       {"a<U+200B>b<U+FEFF>c<U+2060>d<U+E0041>"}},
+      {"a substitute stays whole on its row", "ab\u202E", 8, true, {"ab", "<U+202E>"}},
+      {"without UTF-8 too", "a\u202Eb", 20, false, {"a<U+202E>b"}},
+      {"a soft hyphen is shown as the terminal shows it", "a\u00ADb", 8, true, {"a\u00ADb"}},
   };
   for (const LayoutCase& c : cases) EXPECT_EQ(Rows(c.File, c.Width, c.Utf8), c.Expected) << c.Reason;
 }

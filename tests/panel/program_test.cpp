@@ -180,15 +180,18 @@ TEST(Recovery, StaysArmedForEveryLaterFailure) {
 TEST(StartUp, AFailedSelfCheckIsReportedAndEndsWithStatus255) {
   struct Case {
     ExecutableCheck check;
+    std::string_view cause;  // the system's reason, when the platform has one
     std::string_view report;
     int hintRow;  // the longer report takes two lines, by the line-fit rule
   } constexpr kCases[] = {
-      {ExecutableCheck::kAltered, "Executable integrity check failed in module KALVOR-2 at address ", 4},
-      {ExecutableCheck::kUnreadable, "Executable cannot be read for the integrity check in module KALVOR-2 at address ", 5},
+      {ExecutableCheck::kAltered, "", "Executable integrity check failed in module KALVOR-2 at address ", 4},
+      {ExecutableCheck::kUnreadable, "", "Executable cannot be read for the integrity check in module KALVOR-2 at address ", 5},
+      {ExecutableCheck::kUnreadable, "Too many open files",
+       "Executable cannot be read for the integrity check: Too many open files in module KALVOR-2 at address ", 5},
   };
   for (const Case& c : kCases) {
     test::ScriptedRun run;
-    run.Platform.SetExecutableCheck(c.check);
+    run.Platform.SetExecutableCheck(c.check, std::string(c.cause));
     run.Platform.PressKeyLater(kEnter, seconds(1));
     EXPECT_EQ(run.Run(), 255) << c.report;
     ASSERT_TRUE(run.App.FailureReport().has_value()) << c.report;

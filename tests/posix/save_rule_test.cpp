@@ -73,6 +73,12 @@ const SaveCase kCases[] = {
        fs::create_hard_link(d / "PARAM.DAT", d / "copy.dat");
      },
      &kMember, "copy.dat", kNew, 65534, 65534, 0644, 2, true},
+    {"the saver's write-only file with a second name is rewritten without reading it", 0777,
+     [](const fs::path& d) {
+       Make(d / "PARAM.DAT", kOld, 65534, 65534, 0200);
+       fs::create_hard_link(d / "PARAM.DAT", d / "copy.dat");
+     },
+     &kMember, "copy.dat", kNew, 65534, 65534, 0200, 2, true},
     {"the saver's writable file in a read-only directory", 0555,
      [](const fs::path& d) { Make(d / "PARAM.DAT", kOld, 65534, 65534, 0644); }, &kMember, "PARAM.DAT", kNew,
      65534, 65534, 0644, 1, true},

@@ -3,9 +3,12 @@
 // cannot be read is not called altered.
 #include "posix/self_check.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,6 +29,7 @@ struct CheckCase {
   std::vector<std::string> names;  // in the scratch directory; "missing" is never made
   const test::User* user;          // nothing: the test's own
   ExecutableCheck expected;
+  int error = 0;                   // the reason given when no path can be read
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.reason; }
@@ -34,9 +38,11 @@ const CheckCase kCases[] = {
     {"the first path that opens is read", {"sealed", "altered"}, nullptr, ExecutableCheck::kIntact},
     {"a path that is missing gives way to the next", {"missing", "sealed"}, nullptr, ExecutableCheck::kIntact},
     {"an altered file behind a missing path", {"missing", "altered"}, nullptr, ExecutableCheck::kAltered},
-    {"no path opens", {"missing", "missing"}, nullptr, ExecutableCheck::kUnreadable},
+    {"no path opens", {"missing", "missing"}, nullptr, ExecutableCheck::kUnreadable, ENOENT},
     {"an execute-only file of another user", {"execute-only", "execute-only"}, &test::kNobody,
-     ExecutableCheck::kUnreadable},
+     ExecutableCheck::kUnreadable, EACCES},
+    {"the reason is the first path's, not its absence", {"missing", "execute-only"}, &test::kNobody,
+     ExecutableCheck::kUnreadable, EACCES},
     {"a file every user may read", {"sealed"}, &test::kNobody, ExecutableCheck::kIntact},
 };
 
@@ -59,13 +65,34 @@ TEST_P(SelfCheckTest, ReadsTheFirstPathThatOpens) {
 
   std::vector<std::string> paths;
   for (const std::string& name : c.names) paths.push_back((scratch / name).string());
-  if (!c.user) {
-    EXPECT_EQ(CheckExecutableSeal(paths), c.expected);
-    return;
+  // The check and its reason, as one number that a child can return.
+  const auto check = [&paths] {
+    int error = 0;
+    const ExecutableCheck result = CheckExecutableSeal(paths, &error);
+    return static_cast<int>(result) * 100 + (result == ExecutableCheck::kUnreadable ? error : 0);
+  };
+  const std::optional<int> outcome = c.user ? test::RunAsUser(*c.user, check) : std::optional<int>(check());
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome / 100, static_cast<int>(c.expected));
+  EXPECT_EQ(*outcome % 100, c.error) << "the reason, as errno";
+}
+
+// With no descriptor left, the reason is that one, not a file the user may not read.
+TEST(SelfCheck, NamesTheSystemsReasonWhenNoDescriptorIsLeft) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const rlimit none{3, 3};
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(1);
+    int got = 0;
+    const std::string own = "/proc/self/exe";
+    ::_exit(CheckExecutableSeal(std::span(&own, 1), &got) == ExecutableCheck::kUnreadable ? got : 2);
   }
-  const std::optional<int> check = test::RunAsUser(*c.user, [&paths] { return static_cast<int>(CheckExecutableSeal(paths)); });
-  ASSERT_TRUE(check.has_value());
-  EXPECT_EQ(*check, static_cast<int>(c.expected));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EMFILE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SelfCheckTest, ::testing::ValuesIn(kCases));

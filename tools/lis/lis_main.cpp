@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <new>
 #include <vector>
@@ -143,25 +144,46 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// Hands the file to the user's $PAGER and waits for it; false when there is none or it
-// cannot be started. PAGER is split into words and started directly, never by a shell, and
-// the file name goes to it as one argument of its own: the name must not be able to change
-// what is run.
-bool RunUserPager(const std::string& path) {
+// How the user's $PAGER went: not set (lis pages itself), shown, or failed as `Failure` says.
+struct PagerRun {
+  bool Used = false;
+  std::string Failure;  // empty when the pager did its work
+};
+
+// What became of a pager that did not succeed, in words: why it could not start, or how it ended.
+std::string PagerFailure(int startError, int status) {
+  if (startError != 0) return ": " + Reason(startError);
+  if (WIFEXITED(status)) return " (stato di uscita " + std::to_string(WEXITSTATUS(status)) + ")";
+  if (WIFSIGNALED(status)) {
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    return " (terminato dal segnale " + std::to_string(WTERMSIG(status)) + (name ? std::string(", SIG") + name : "") + ")";
+  }
+  return " (stato " + std::to_string(status) + ")";
+}
+
+// Hands the file to the user's $PAGER and waits for it; not used when there is none. PAGER is
+// split into words and started directly, never by a shell, and the file name goes to it as one
+// argument of its own: the name must not be able to change what is run. A pager that cannot
+// start or does not exit with status 0 has failed.
+PagerRun RunUserPager(const std::string& path) {
   const char* pager = std::getenv("PAGER");
-  if (pager == nullptr) return false;
+  if (pager == nullptr) return {};
   std::vector<std::string> words = Words(pager);
-  if (words.empty()) return false;
+  if (words.empty()) return {};
   const std::string& program = words.front();
-  if (program == "lis" || program.ends_with("/lis")) return false;  // it would only start itself
+  if (program == "lis" || program.ends_with("/lis")) return {};  // it would only start itself
   words.push_back(path.front() == '-' ? "./" + path : path);  // never taken for an option
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   // The pager owns Ctrl+C and Ctrl+\ while it runs, as with system(); lis must not end
-  // under it and leave it on the terminal.
-  return kalvor::sys::RunChildInForeground(argv[0], argv.data()) == 0;
+  // under it and leave it on the terminal, and a signal that does end lis ends the pager too.
+  int status = 0;
+  const int error = kalvor::sys::RunChildInForeground(argv[0], argv.data(), nullptr, &status,
+                                                      kalvor::sys::WhileChildRuns::kEndTogether);
+  if (error == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
+  return {true, std::string("il programma PAGER \"") + pager + "\" non è riuscito" + PagerFailure(error, status)};
 }
 
 bool TerminalCanPage() {
@@ -257,7 +279,19 @@ int main(int argc, char** argv) {
     WriteAll(STDOUT_FILENO, text);  // into a pipe or a file: the bytes as they are
     return 0;
   }
-  if (keyboard && RunUserPager(path)) return 0;
+  if (keyboard) {
+    if (const PagerRun pager = RunUserPager(path); pager.Used) {
+      if (pager.Failure.empty()) return 0;
+      // Reported as lis reports its own errors; PAGER comes from outside, so it is shown with
+      // its control characters made visible.
+      WriteAll(STDERR_FILENO, "lis: " + lis::RenderLine(pager.Failure, utf8) + "\n");
+      if (::isatty(STDERR_FILENO) == 1) {
+        lis::WaitForKey(kPressAnyKey);
+        WriteAll(STDERR_FILENO, "\n");
+      }
+      return 1;
+    }
+  }
   if (keyboard && TerminalCanPage()) {
     lis::Page(text, name, utf8);
     return 0;
