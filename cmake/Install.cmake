@@ -45,6 +45,9 @@ License: Expat
 file(COPY_FILE ${PROJECT_BINARY_DIR}/docs/copyright.new ${PROJECT_BINARY_DIR}/docs/copyright ONLY_IF_DIFFERENT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
+# Modes that do not depend on the umask of whoever installs or packages.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS kalvor2 lis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # kalvor_installed_dir(<variable> <dir>): where an install rule run at install time finds
@@ -93,6 +96,9 @@ install(FILES ${kalvor_compressed_README.md} ${kalvor_compressed_changelog} ${PR
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's picture, where its link points; pictures stay uncompressed.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/panel.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The shells' completion of both programs' command lines, where bash-completion loads it.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/kalvor2 ${PROJECT_SOURCE_DIR}/tools/completion/lis
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # The notes in the data directory are read by lis, not documentation misplaced.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME kalvor2)
@@ -124,4 +130,12 @@ else()
   message(STATUS "dpkg-shlibdeps not found (Debian package dpkg-dev): the .deb will name no dependencies")
 endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# A reproducible package: every file of it dated SOURCE_DATE_EPOCH (cmake/package_date.cmake
+# finds one when the environment has none), owned by root, with modes that the packager's
+# umask does not change (cmake/package_modes.cmake).
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_date.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_KALVOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)

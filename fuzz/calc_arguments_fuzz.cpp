@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool refused = false;
   bool help = false;
   bool swept = false;
+  std::size_t fields = 0;
   kalvor::calc::Format format = kalvor::calc::Format::kText;
   try {
     const kalvor::calc::CalcRequest request = kalvor::calc::ParseCalcArguments(arguments, files);
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!std::isfinite(value)) std::abort();
       }
     }
-    help = request.Help;
+    help = request.Help || request.Version;
+    fields = request.Fields.empty() ? kalvor::calc::kFieldCount : request.Fields.size();
     swept = request.Swept.has_value();
     format = request.Output;
   } catch (const kalvor::calc::UsageError& error) {
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = kalvor::calc::RunCalc(arguments, files, out, err);
   if (refused) {
     if (status != 2 || !out.str().empty() || Count(err.str(), '\n') != 2) std::abort();
-    if (!err.str().ends_with("\nTry 'kalvor2 --help'.\n")) std::abort();
+    if (!err.str().ends_with("\nTry 'kalvor2 calc --help'.\n")) std::abort();
     return 0;
   }
   if (help) {
@@ -76,9 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty()) std::abort();  // a faulty design prints nothing
     return 0;
   }
-  // A header and one line a row; JSON: one object, or the brackets around a line a row.
+  // A header and one line a row; JSON: one object, or the brackets around a line a row; the
+  // text of one design: a line a field.
   const std::size_t lines = Count(text, '\n');
-  const std::size_t expected = format == kalvor::calc::Format::kJson ? (swept ? rows + 2 : 1) : rows + 1;
+  const std::size_t expected = format == kalvor::calc::Format::kJson ? (swept ? rows + 2 : 1)
+                               : format == kalvor::calc::Format::kText && !swept ? fields
+                                                                                  : rows + 1;
   if (lines != expected) std::abort();
   return 0;
 }

@@ -25,8 +25,10 @@ case "${1:-}" in
     # terminfo entries the tests name (xterm-direct, xterm-16color); clang with its runtimes
     # (libFuzzer) for the fuzz targets, by the package name that follows the default clang of
     # the release; dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian generator runs;
-    # groff-base to check the manual pages.
-    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base "${web[@]}" "${browser[@]}" "${realterm[@]}")
+    # groff-base to check the manual pages; firefox-esr and a monospace font, in which the
+    # README's picture is drawn in both browsers.
+    packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base
+               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${realterm[@]}")
     ;;
   bench) packages+=(libbenchmark-dev libncurses-dev "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cfloat>
 #include <cstdint>
 #include <system_error>
 
@@ -112,9 +113,49 @@ std::string_view OptionOf(Input input) {
 }
 
 float NumberOf(std::string_view option, std::string_view text) {
-  const std::optional<float> value = ParseOptionNumber(text);
-  if (!value) throw UsageError{std::string(option) + ": not a number: " + Quoted(text)};
-  return *value;
+  const OptionNumber number = ReadOptionNumber(text);
+  if (number.OutOfRange) throw UsageError{std::string(option) + ": out of range: " + Quoted(text)};
+  if (!number.Value) throw UsageError{std::string(option) + ": not a number: " + Quoted(text)};
+  return *number.Value;
+}
+
+constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
+    "length_mm",     "turns",           "diameter_mm",       "cmin_pF",           "cmax_pF",
+    "inductance_uH", "f_min_MHz",       "f_max_MHz",         "reactance_min_ohm", "reactance_max_ohm",
+    "spacing_mm",    "spacing_too_small", "wire_m",          "loop_side_cm",      "loop_diagonal_cm",
+    "nagaoka_uH",    "wheeler_deviation_percent", "self_resonance_MHz"};
+
+std::string FieldList() {
+  std::string list;
+  for (const std::string_view name : kFieldNames) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
+// NAME,NAME,... in the order given, or "all".
+std::vector<Field> ParseFields(std::string_view text) {
+  std::vector<Field> fields;
+  if (text == "all") {
+    for (std::size_t i = 0; i < kFieldCount; ++i) fields.push_back(static_cast<Field>(i));
+    return fields;
+  }
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view name = text.substr(0, comma);
+    const auto found = std::find(kFieldNames.begin(), kFieldNames.end(), name);
+    if (found == kFieldNames.end()) {
+      throw UsageError{"--fields: unknown field " + Quoted(name) + " (all, or any of " + FieldList() + ")"};
+    }
+    const auto field = static_cast<Field>(found - kFieldNames.begin());
+    if (std::find(fields.begin(), fields.end(), field) != fields.end()) {
+      throw UsageError{"--fields: " + Quoted(name) + " is given twice"};
+    }
+    fields.push_back(field);
+    if (comma == std::string_view::npos) return fields;
+    text.remove_prefix(comma + 1);
+  }
 }
 
 Sweep ParseSweep(std::string_view text) {
@@ -144,20 +185,30 @@ Sweep ParseSweep(std::string_view text) {
 
 }  // namespace
 
-std::optional<float> ParseOptionNumber(std::string_view text) {
+std::string_view FieldName(Field field) { return kFieldNames[static_cast<std::size_t>(field)]; }
+
+OptionNumber ReadOptionNumber(std::string_view text) {
   const std::optional<Decimal> number = ParseDecimal(text);
-  if (!number) return std::nullopt;
+  if (!number) return {};
   // The text itself, so that every digit counts in the rounding; from_chars takes no '+'.
   if (text.front() == '+') text.remove_prefix(1);
   float value = 0;
   const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  if (error == std::errc::result_out_of_range) return {std::nullopt, true};
+  if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return {};
+  // The grammar has digits only, so a value that is not finite can only have overflowed; a
+  // subnormal has lost digits that the text gave.
+  if (value != 0 && std::abs(value) < FLT_MIN) return {std::nullopt, true};
+  return {value, false};
 }
+
+std::optional<float> ParseOptionNumber(std::string_view text) { return ReadOptionNumber(text).Value; }
 
 std::vector<float> SweepValues(std::string_view from, std::string_view to, std::string_view step) {
   for (const std::string_view text : {from, to, step}) {
-    if (!ParseOptionNumber(text)) throw UsageError{"--sweep: not a number: " + Quoted(text)};
+    const OptionNumber number = ReadOptionNumber(text);
+    if (number.OutOfRange) throw UsageError{"--sweep: out of range: " + Quoted(text)};
+    if (!number.Value) throw UsageError{"--sweep: not a number: " + Quoted(text)};
   }
   const Decimal first = *ParseDecimal(from);
   const Decimal last = *ParseDecimal(to);
@@ -211,16 +262,28 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments, FileSyste
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
+    if (argument == "--") {
+      // calc takes no operands: nothing may follow the end of its options.
+      if (i + 1 < arguments.size()) throw UsageError{"unexpected argument " + Quoted(arguments[i + 1])};
+      break;
+    }
     if (!argument.starts_with("-") || argument == "-") throw UsageError{"unexpected argument " + Quoted(argument)};
     const std::size_t equals = argument.find('=');
     const std::string_view option = argument.substr(0, equals);
-    if (option == "--help") {
-      if (equals != std::string_view::npos) throw UsageError{"option '--help' takes no value"};
-      request.Help = true;
+    // --help and --version answer at once, whatever follows them.
+    if (option == "--help" || option == "-h" || option == "--version" || option == "-V") {
+      if (equals != std::string_view::npos) throw UsageError{"option " + Quoted(option) + " takes no value"};
+      (option == "--help" || option == "-h" ? request.Help : request.Version) = true;
       return request;
     }
-    static constexpr std::array<std::string_view, 9> kWithValue = {
-        "--length", "--turns", "--diameter", "--cmin", "--cmax", "--inductance", "--from", "--sweep", "--format"};
+    if (option == "--crlf") {
+      if (equals != std::string_view::npos) throw UsageError{"option '--crlf' takes no value"};
+      request.CrLf = true;
+      continue;
+    }
+    static constexpr std::array<std::string_view, 10> kWithValue = {"--length", "--turns", "--diameter", "--cmin",
+                                                                    "--cmax",   "--inductance", "--from", "--sweep",
+                                                                    "--format", "--fields"};
     if (std::find(kWithValue.begin(), kWithValue.end(), option) == kWithValue.end()) {
       throw UsageError{"unknown option " + Quoted(option)};
     }
@@ -238,6 +301,8 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments, FileSyste
     } else if (option == "--sweep") {
       if (request.Swept) throw UsageError{"only one --sweep at a time"};
       request.Swept = ParseSweep(value);
+    } else if (option == "--fields") {
+      request.Fields = ParseFields(value);
     } else if (option == "--format") {
       if (value == "text") request.Output = Format::kText;
       else if (value == "csv") request.Output = Format::kCsv;

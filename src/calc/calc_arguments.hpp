@@ -19,6 +19,17 @@ enum class Input { kLength, kTurns, kDiameter, kCapMin, kCapMax, kInductance };
 
 enum class Format { kText, kCsv, kJson };
 
+// The fields of a row, in their default order.
+enum class Field {
+  kLength, kTurns, kDiameter, kCapMin, kCapMax, kInductance, kMinFrequency, kMaxFrequency, kReactanceAtMin,
+  kReactanceAtMax, kSpacing, kSpacingTooSmall, kWire, kLoopSide, kLoopDiagonal, kNagaoka, kWheelerDeviation,
+  kSelfResonance
+};
+inline constexpr std::size_t kFieldCount = 18;
+
+// A field's name as --fields, CSV and JSON spell it: its quantity and unit ("length_mm").
+std::string_view FieldName(Field field);
+
 inline constexpr std::size_t kMaxSweepRows = 100'000;
 
 struct Sweep {
@@ -31,7 +42,10 @@ struct CalcRequest {
   std::optional<float> Inductance;  // given directly, as item 6 on the panel
   std::optional<Sweep> Swept;
   Format Output = Format::kText;
+  std::vector<Field> Fields;  // as --fields chose them; empty for the format's default set
+  bool CrLf = false;          // CSV lines end in CR LF instead of LF
   bool Help = false;
+  bool Version = false;
 };
 
 // A command line that cannot be run; Message names the problem, without the program's name.
@@ -45,8 +59,16 @@ CalcRequest ParseCalcArguments(std::span<const std::string> arguments, FileSyste
 
 // A number as the options take it: an optional sign, decimal digits with an optional point and
 // an optional exponent, rounded once to the nearest single. Nothing for any other text, for
-// "inf" and "nan", and for a value beyond the single range.
+// "inf" and "nan", and for a value beyond the single range or below its smallest normal.
 std::optional<float> ParseOptionNumber(std::string_view text);
+
+// The same with the reason when there is no value: a text that is no number, or a number
+// that no single holds (beyond 3.4028235e38, or not 0 but below 1.1754944e-38).
+struct OptionNumber {
+  std::optional<float> Value;
+  bool OutOfRange = false;
+};
+OptionNumber ReadOptionNumber(std::string_view text);
 
 // The values of a sweep from FROM to TO by STEP, each worked out exactly in decimal and then
 // rounded once to the nearest single, so that a step of 0.1 lands on TO when TO is a whole

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,148 +25,153 @@ namespace {
 constexpr std::string_view kHelp =
     "usage: kalvor2 calc [OPTIONS]\n"
     "\n"
-    "Computes one coil design, or a sweep of designs, exactly as the panel does and prints\n"
-    "the results. Values not given come from --from FILE, or else from the defaults.\n"
+    "Computes one coil design, or a sweep of designs, exactly as the panel does, and\n"
+    "prints the results. Values not given come from --from FILE, or else from the\n"
+    "defaults.\n"
     "\n"
-    "  --length MM        winding length (default 300)\n"
-    "  --turns N          number of turns (default 30)\n"
-    "  --diameter MM      former diameter (default 300)\n"
-    "  --cmin PF          minimum tuning capacitance (default 10)\n"
-    "  --cmax PF          maximum tuning capacitance (default 10)\n"
-    "  --inductance UH    the inductance itself, as item 6 on the panel\n"
-    "  --from FILE        read the five values from a parameter file like PARAM.DAT\n"
+    "  --length MM          winding length (default 300)\n"
+    "  --turns N            number of turns (default 30)\n"
+    "  --diameter MM        former diameter (default 300)\n"
+    "  --cmin PF            minimum tuning capacitance (default 10)\n"
+    "  --cmax PF            maximum tuning capacitance (default 10)\n"
+    "  --inductance UH      the inductance itself, as item 6 on the panel\n"
+    "  --from FILE          read the five values from a parameter file like PARAM.DAT\n"
     "  --sweep NAME=FROM:TO:STEP\n"
-    "                     one row for each value of length, turns, diameter, cmin, cmax\n"
-    "                     or inductance from FROM to TO (both included); at most 100000\n"
-    "  --format FORMAT    text (default), csv or json\n"
+    "                       one row for each value of length, turns, diameter, cmin,\n"
+    "                       cmax or inductance from FROM to TO (both included); at\n"
+    "                       most 100000 rows\n"
+    "  --format FORMAT      text (default), csv or json\n"
+    "  --fields NAME,...    the fields to print, in this order, or 'all'\n"
+    "  --crlf               end CSV lines in CR LF (RFC 4180) instead of LF\n"
+    "  -h, --help           this help\n"
+    "  -V, --version        the version\n"
+    "  --                   the end of the options\n"
     "\n"
-    "Exit status: 0 computed; 1 a design could not be computed or the output could not be\n"
-    "written; 2 bad arguments. See kalvor2(1).\n";
+    "A value follows its option or an '=' (--turns=40); names are not abbreviated.\n"
+    "Numbers are decimals (with a point and an exponent if need be) that a single-\n"
+    "precision value holds; others are out of range. Text prints one design as lines\n"
+    "of name, value and unit, and a sweep as a table of the swept value and\n"
+    "inductance_uH, f_min_MHz, f_max_MHz and spacing_mm; CSV and JSON print every\n"
+    "field. The rows of a sweep end in an error field, empty (null) for a row that\n"
+    "computed. A result that is not defined is '-' in text, empty in CSV, null in\n"
+    "JSON.\n"
+    "\n"
+    "Fields:\n"
+    "  length_mm, turns, diameter_mm, cmin_pF, cmax_pF   the design\n"
+    "  inductance_uH              inductance (Wheeler's), or the one entered\n"
+    "  f_min_MHz, f_max_MHz       the tuning range, with cmax and with cmin\n"
+    "  reactance_min_ohm          reactance at f_min_MHz\n"
+    "  reactance_max_ohm          reactance at f_max_MHz\n"
+    "  spacing_mm                 winding length per turn\n"
+    "  spacing_too_small          the spacing is below 0.1 mm\n"
+    "  wire_m                     wire length\n"
+    "  loop_side_cm, loop_diagonal_cm\n"
+    "                             square loop antenna of the same cross-section\n"
+    "                             (diameter 250 mm or more)\n"
+    "  nagaoka_uH                 current-sheet inductance (Nagaoka)\n"
+    "  wheeler_deviation_percent  inductance_uH against nagaoka_uH\n"
+    "  self_resonance_MHz         self-resonance (Medhurst's capacitance)\n"
+    "\n"
+    "Exit status: 0 computed; 1 a design could not be computed or the output could\n"
+    "not be written; 2 bad arguments. See kalvor2(1).\n"
+    "Report problems as README.md, installed with the package's documentation, says.\n";
 
-// One cell of the output: nothing, a single, a double or a flag.
-struct Cell {
-  enum class Kind { kAbsent, kSingle, kDouble, kFlag } Of = Kind::kAbsent;
-  float Single = 0;
-  double Double = 0;
-  bool Flag = false;
+constexpr std::string_view kTryHelp = "Try 'kalvor2 calc --help'.\n";
+
+struct FieldText {
+  std::string_view Label;   // the text's name of the field
+  std::string_view Unit;    // its unit, as the text prints it
+  std::string_view Header;  // the text table's header, with the unit
 };
 
-Cell Of(float value) { return Cell{Cell::Kind::kSingle, value, 0, false}; }
-Cell Of(const std::optional<float>& value) { return value ? Of(*value) : Cell{}; }
-Cell Of(const std::optional<double>& value) { return value ? Cell{Cell::Kind::kDouble, 0, *value, false} : Cell{}; }
-Cell OfFlag(bool value) { return Cell{Cell::Kind::kFlag, 0, 0, value}; }
-
-template <typename Field>
-Cell Result(const CalcRow& row, Field field) {
-  return row.Results ? field(*row.Results) : Cell{};
-}
-
-struct Column {
-  std::string_view Name;    // the JSON and CSV name, with its unit
-  std::string_view Header;  // the text table's header, with its unit
-  Cell (*Get)(const CalcRow&);
-};
-
-constexpr std::array<Column, 18> kColumns = {{
-    {"length_mm", "length mm", [](const CalcRow& r) { return Of(r.Design.CoilLength()); }},
-    {"turns", "turns", [](const CalcRow& r) { return Of(r.Design.Turns()); }},
-    {"diameter_mm", "diameter mm", [](const CalcRow& r) { return Of(r.Design.FormerDiameter()); }},
-    {"cmin_pF", "Cmin pF", [](const CalcRow& r) { return Of(r.Design.CapMin()); }},
-    {"cmax_pF", "Cmax pF", [](const CalcRow& r) { return Of(r.Design.CapMax()); }},
-    {"inductance_uH", "L uH",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.Inductance); }); }},
-    {"f_min_MHz", "f min MHz",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.MinFrequency); }); }},
-    {"f_max_MHz", "f max MHz",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.MaxFrequency); }); }},
-    {"reactance_min_ohm", "X min ohm",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.ReactanceAtMin); }); }},
-    {"reactance_max_ohm", "X max ohm",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.ReactanceAtMax); }); }},
-    {"spacing_mm", "spacing mm",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.TurnSpacing); }); }},
-    {"spacing_too_small", "too small",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return OfFlag(c.SpacingTooSmall); }); }},
-    {"wire_m", "wire m",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.WireLength); }); }},
-    {"loop_side_cm", "loop side cm",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.LoopSide); }); }},
-    {"loop_diagonal_cm", "loop diag cm",
-     [](const CalcRow& r) { return Result(r, [](const CoilResults& c) { return Of(c.LoopDiagonal); }); }},
-    {"nagaoka_uH", "Nagaoka uH",
-     [](const CalcRow& r) { return r.Results ? Of(r.Accuracy.CurrentSheetInductance) : Cell{}; }},
-    {"wheeler_deviation_percent", "Wheeler dev %",
-     [](const CalcRow& r) { return r.Results ? Of(r.Accuracy.WheelerDeviation) : Cell{}; }},
-    {"self_resonance_MHz", "self-res MHz",
-     [](const CalcRow& r) { return r.Results ? Of(r.Accuracy.SelfResonance) : Cell{}; }},
+// By Field.
+constexpr std::array<FieldText, kFieldCount> kFieldTexts = {{
+    {"length", "mm", "length mm"},
+    {"turns", "", "turns"},
+    {"diameter", "mm", "diameter mm"},
+    {"cmin", "pF", "Cmin pF"},
+    {"cmax", "pF", "Cmax pF"},
+    {"inductance", "uH", "L uH"},
+    {"f_min", "MHz", "f min MHz"},
+    {"f_max", "MHz", "f max MHz"},
+    {"reactance_min", "ohm", "X min ohm"},
+    {"reactance_max", "ohm", "X max ohm"},
+    {"spacing", "mm", "spacing mm"},
+    {"spacing_too_small", "", "too small"},
+    {"wire", "m", "wire m"},
+    {"loop_side", "cm", "loop side cm"},
+    {"loop_diagonal", "cm", "loop diag cm"},
+    {"nagaoka", "uH", "Nagaoka uH"},
+    {"wheeler_deviation", "%", "Wheeler dev %"},
+    {"self_resonance", "MHz", "self-res MHz"},
 }};
 
-constexpr std::string_view kErrorName = "error";
+const FieldText& TextOf(Field field) { return kFieldTexts[static_cast<std::size_t>(field)]; }
 
-// The shortest digits that read back to the same single or double, in the C locale's form.
-template <typename Number>
-void AppendNumber(std::string& text, Number value) {
-  std::array<char, 40> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  text.append(digits.data(), result.ptr);
+bool NeedsAccuracy(Field field) {
+  return field == Field::kNagaoka || field == Field::kWheelerDeviation || field == Field::kSelfResonance;
 }
 
-enum class Style { kText, kCsv, kJson };
-
-void AppendCell(std::string& text, const Cell& cell, Style style) {
-  switch (cell.Of) {
-    case Cell::Kind::kAbsent:
-      if (style == Style::kJson) text += "null";
-      break;
-    case Cell::Kind::kSingle: AppendNumber(text, cell.Single); break;
-    case Cell::Kind::kDouble: AppendNumber(text, cell.Double); break;
-    case Cell::Kind::kFlag:
-      if (style == Style::kText) text += cell.Flag ? "yes" : "no";
-      else text += cell.Flag ? "true" : "false";
-      break;
-  }
-}
-
-void AppendJsonString(std::string& text, std::string_view value) {
-  text += '"';
-  for (const char c : value) {
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      text += "\\u00";
-      text += kHex[(c >> 4) & 0xF];
-      text += kHex[c & 0xF];
-    } else {
-      text += c;
-    }
-  }
-  text += '"';
-}
-
-// A CSV field in quotes only when it needs them (RFC 4180).
-void AppendCsvText(std::string& text, std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-    text += value;
-    return;
-  }
-  text += '"';
-  for (const char c : value) {
-    if (c == '"') text += '"';
-    text += c;
-  }
-  text += '"';
-}
-
-// Collects the output and hands it to the stream in large blocks.
-class Writer {
+// Output collected in a block of its own and handed to the stream when full. Numbers are
+// written in place, with no string of their own in between.
+class Buffer {
  public:
-  explicit Writer(std::ostream& out) : out_(out) { text_.reserve(kBlock + 4096); }
-  std::string& Text() { return text_; }
+  explicit Buffer(std::size_t capacity) : bytes_(new char[capacity]), capacity_(capacity) {}
+  void Append(std::string_view text) {
+    Reserve(text.size());
+    std::memcpy(bytes_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void Append(char c) {
+    Reserve(1);
+    bytes_[size_++] = c;
+  }
+  void Blanks(std::size_t count) {
+    Reserve(count);
+    std::memset(bytes_.get() + size_, ' ', count);
+    size_ += count;
+  }
+  // The shortest digits that read back to the same single or double, in the C locale's form.
+  template <typename Number>
+  void AppendNumber(Number value) {
+    Reserve(kNumberRoom);
+    char* const at = bytes_.get() + size_;
+    size_ += static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at);
+  }
+  // Room for `count` bytes written straight in; Commit gives the end of what was written.
+  char* Claim(std::size_t count) {
+    Reserve(count);
+    return bytes_.get() + size_;
+  }
+  void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
+  void DropTrailingBlanks() {
+    while (size_ > 0 && bytes_[size_ - 1] == ' ') --size_;
+  }
+  std::string_view View(std::size_t from = 0) const { return {bytes_.get() + from, size_ - from}; }
+  std::size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
+
+ private:
+  static constexpr std::size_t kNumberRoom = 32;  // "-1.2345678901234567e-308" and more
+  void Reserve(std::size_t more) {
+    if (size_ + more <= capacity_) return;
+    capacity_ = std::max(capacity_ * 2, size_ + more);
+    std::unique_ptr<char[]> larger(new char[capacity_]);  // left uninitialised: written before read
+    std::memcpy(larger.get(), bytes_.get(), size_);
+    bytes_ = std::move(larger);
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+// The output: a buffer that goes to the stream in large blocks.
+class Writer : public Buffer {
+ public:
+  explicit Writer(std::ostream& out) : Buffer(kBlock + 4096), out_(out) {}
   // False once the stream has failed: there is no point in computing more.
   bool Pass() {
-    if (text_.size() >= kBlock) Flush();
+    if (Size() >= kBlock) Flush();
     return static_cast<bool>(out_);
   }
   bool Finish() {
@@ -174,19 +183,103 @@ class Writer {
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
   void Flush() {
-    if (out_) out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
+    if (out_) out_.write(View().data(), static_cast<std::streamsize>(Size()));
+    Clear();
   }
   std::ostream& out_;
-  std::string text_;
 };
 
-// The designs of the request, one a row.
+enum class Style { kText, kCsv, kJson };
+
+template <typename Number>
+void AppendOptional(Buffer& out, const std::optional<Number>& value, Style style) {
+  if (value) out.AppendNumber(*value);
+  else if (style == Style::kJson) out.Append("null");
+  else if (style == Style::kText) out.Append('-');
+}
+
+// The cell of `field` in `row`: nothing when the row faulted, except for the design's values.
+void AppendCell(Buffer& out, const CalcRow& row, Field field, Style style) {
+  const std::optional<CoilResults>& results = row.Results;
+  const auto result = [&](auto member) {
+    using Value = std::remove_cvref_t<decltype((*results).*member)>;
+    if constexpr (std::is_same_v<Value, float>) {
+      AppendOptional(out, results ? std::optional<float>((*results).*member) : std::nullopt, style);
+    } else {
+      AppendOptional(out, results ? (*results).*member : std::nullopt, style);
+    }
+  };
+  const auto figure = [&](const std::optional<double>& value) {
+    AppendOptional(out, results ? value : std::nullopt, style);
+  };
+  switch (field) {
+    case Field::kLength: out.AppendNumber(row.Design.CoilLength()); break;
+    case Field::kTurns: out.AppendNumber(row.Design.Turns()); break;
+    case Field::kDiameter: out.AppendNumber(row.Design.FormerDiameter()); break;
+    case Field::kCapMin: out.AppendNumber(row.Design.CapMin()); break;
+    case Field::kCapMax: out.AppendNumber(row.Design.CapMax()); break;
+    case Field::kInductance: result(&CoilResults::Inductance); break;
+    case Field::kMinFrequency: result(&CoilResults::MinFrequency); break;
+    case Field::kMaxFrequency: result(&CoilResults::MaxFrequency); break;
+    case Field::kReactanceAtMin: result(&CoilResults::ReactanceAtMin); break;
+    case Field::kReactanceAtMax: result(&CoilResults::ReactanceAtMax); break;
+    case Field::kSpacing: result(&CoilResults::TurnSpacing); break;
+    case Field::kSpacingTooSmall:
+      if (!results) AppendOptional(out, std::optional<float>(), style);
+      else if (style == Style::kText) out.Append(results->SpacingTooSmall ? "yes" : "no");
+      else out.Append(results->SpacingTooSmall ? "true" : "false");
+      break;
+    case Field::kWire: result(&CoilResults::WireLength); break;
+    case Field::kLoopSide: result(&CoilResults::LoopSide); break;
+    case Field::kLoopDiagonal: result(&CoilResults::LoopDiagonal); break;
+    case Field::kNagaoka: figure(row.Accuracy.CurrentSheetInductance); break;
+    case Field::kWheelerDeviation: figure(row.Accuracy.WheelerDeviation); break;
+    case Field::kSelfResonance: figure(row.Accuracy.SelfResonance); break;
+  }
+}
+
+void AppendJsonString(Buffer& out, std::string_view value) {
+  out.Append('"');
+  for (const char c : value) {
+    if (c == '"' || c == '\\') {
+      out.Append('\\');
+      out.Append(c);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out.Append("\\u00");
+      out.Append(kHex[(c >> 4) & 0xF]);
+      out.Append(kHex[c & 0xF]);
+    } else {
+      out.Append(c);
+    }
+  }
+  out.Append('"');
+}
+
+// A CSV field in quotes only when it needs them (RFC 4180).
+void AppendCsvText(Buffer& out, std::string_view value) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.Append(value);
+    return;
+  }
+  out.Append('"');
+  for (const char c : value) {
+    if (c == '"') out.Append('"');
+    out.Append(c);
+  }
+  out.Append('"');
+}
+
+// The designs of the request, one a row. The constants of the coil's shape are computed again
+// only when the shape changes, so that a sweep of the turns, a capacitance or the inductance
+// computes them once.
 class Rows {
  public:
-  explicit Rows(const CalcRequest& request) : request_(request) {}
+  Rows(const CalcRequest& request, std::span<const Field> fields) : request_(request) {
+    for (const Field field : fields) accuracy_ |= NeedsAccuracy(field);
+  }
   std::size_t Count() const { return request_.Swept ? request_.Swept->Values.size() : 1; }
-  CalcRow At(std::size_t index) const {
+  CalcRow At(std::size_t index) {
     SavedParams params = request_.Params;
     std::optional<float> inductance = request_.Inductance;
     if (request_.Swept) {
@@ -194,125 +287,214 @@ class Rows {
       if (request_.Swept->Varied == Input::kInductance) inductance = value;
       else params[static_cast<Item>(static_cast<int>(request_.Swept->Varied) + 1)] = value;
     }
-    return ComputeRow(params, inductance);
+    if (accuracy_) {
+      const float length = params[Item::CoilLength];
+      const float diameter = params[Item::FormerDiameter];
+      if (!shapeKnown_ || std::bit_cast<std::uint32_t>(length) != std::bit_cast<std::uint32_t>(shapeLength_) ||
+          std::bit_cast<std::uint32_t>(diameter) != std::bit_cast<std::uint32_t>(shapeDiameter_)) {
+        shape_ = ComputeShape(diameter, length);
+        shapeLength_ = length;
+        shapeDiameter_ = diameter;
+        shapeKnown_ = true;
+      }
+    }
+    return ComputeRow(params, inductance, shape_, accuracy_);
   }
 
  private:
   const CalcRequest& request_;
+  bool accuracy_ = false;
+  bool shapeKnown_ = false;
+  float shapeLength_ = 0;
+  float shapeDiameter_ = 0;
+  ShapeConstants shape_;
 };
 
 // Writes every row; returns whether any of them faulted.
-bool WriteCsv(const Rows& rows, bool withError, Writer& writer) {
-  std::string& text = writer.Text();
-  for (const Column& column : kColumns) {
-    if (&column != kColumns.data()) text += ',';
-    text += column.Name;
+bool WriteCsv(Rows& rows, std::span<const Field> fields, bool withError, std::string_view end, Writer& out) {
+  for (const Field field : fields) {
+    if (field != fields.front()) out.Append(',');
+    out.Append(FieldName(field));
   }
-  if (withError) text += ",error";
-  text += "\r\n";
+  if (withError) out.Append(",error");
+  out.Append(end);
   bool faulted = false;
-  for (std::size_t i = 0; i < rows.Count() && writer.Pass(); ++i) {
+  for (std::size_t i = 0; i < rows.Count() && out.Pass(); ++i) {
     const CalcRow row = rows.At(i);
     faulted |= !row.Results;
-    for (const Column& column : kColumns) {
-      if (&column != kColumns.data()) text += ',';
-      AppendCell(text, column.Get(row), Style::kCsv);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (f > 0) out.Append(',');
+      AppendCell(out, row, fields[f], Style::kCsv);
     }
     if (withError) {
-      text += ',';
-      AppendCsvText(text, row.Error);
+      out.Append(',');
+      AppendCsvText(out, row.Error);
     }
-    text += "\r\n";
+    out.Append(end);
   }
   return faulted;
 }
 
-void AppendJsonObject(std::string& text, const CalcRow& row, bool withError) {
-  text += '{';
-  for (const Column& column : kColumns) {
-    if (&column != kColumns.data()) text += ", ";
-    text += '"';
-    text += column.Name;
-    text += "\": ";
-    AppendCell(text, column.Get(row), Style::kJson);
-  }
-  if (withError) {
-    text += ", \"error\": ";
-    if (row.Results) text += "null";
-    else AppendJsonString(text, row.Error);
-  }
-  text += '}';
+// What comes before each value of an object: `{"name": ` for the first, `, "name": ` after.
+std::vector<std::string> JsonNames(std::span<const Field> fields, bool withError) {
+  std::vector<std::string> names;
+  for (const Field field : fields) names.push_back((names.empty() ? "{\"" : ", \"") + std::string(FieldName(field)) + "\": ");
+  if (withError) names.push_back(names.empty() ? "{\"error\": " : ", \"error\": ");
+  return names;
 }
 
-bool WriteJson(const Rows& rows, bool sweep, Writer& writer) {
-  std::string& text = writer.Text();
+void AppendJsonObject(Buffer& out, const CalcRow& row, std::span<const Field> fields,
+                      const std::vector<std::string>& names, bool withError) {
+  if (names.empty()) out.Append('{');
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    out.Append(names[f]);
+    AppendCell(out, row, fields[f], Style::kJson);
+  }
+  if (withError) {
+    out.Append(names.back());
+    if (row.Results) out.Append("null");
+    else AppendJsonString(out, row.Error);
+  }
+  out.Append('}');
+}
+
+bool WriteJson(Rows& rows, std::span<const Field> fields, bool sweep, Writer& out) {
+  const std::vector<std::string> names = JsonNames(fields, sweep);
   if (!sweep) {
-    AppendJsonObject(text, rows.At(0), false);
-    text += '\n';
+    AppendJsonObject(out, rows.At(0), fields, names, false);
+    out.Append('\n');
     return false;
   }
   bool faulted = false;
-  text += "[\n";
-  for (std::size_t i = 0; i < rows.Count() && writer.Pass(); ++i) {
+  out.Append("[\n");
+  for (std::size_t i = 0; i < rows.Count() && out.Pass(); ++i) {
     const CalcRow row = rows.At(i);
     faulted |= !row.Results;
-    text += "  ";
-    AppendJsonObject(text, row, true);
-    text += i + 1 < rows.Count() ? ",\n" : "\n";
+    out.Append("  ");
+    AppendJsonObject(out, row, fields, names, true);
+    out.Append(i + 1 < rows.Count() ? ",\n" : "\n");
   }
-  text += "]\n";
+  out.Append("]\n");
   return faulted;
 }
 
-// The text table: every column as wide as its widest cell, numbers to the right, the error
-// to the left; no blanks at the ends of the lines. The widths take one pass over the rows
-// and the table a second one, so that no sweep is held in memory.
-bool WriteText(const Rows& rows, bool withError, Writer& writer) {
-  std::array<std::size_t, kColumns.size()> widths{};
-  for (std::size_t c = 0; c < kColumns.size(); ++c) widths[c] = kColumns[c].Header.size();
-  std::string cell;
+// One design as text: a line for each field, its name, its value and its unit in columns.
+void WriteDesign(const CalcRow& row, std::span<const Field> fields, Writer& out) {
+  std::size_t nameWidth = 0;
+  std::size_t valueWidth = 0;
+  Buffer cells(256);
+  std::vector<std::size_t> ends;
+  for (const Field field : fields) {
+    nameWidth = std::max(nameWidth, TextOf(field).Label.size());
+    const std::size_t begin = cells.Size();
+    AppendCell(cells, row, field, Style::kText);
+    valueWidth = std::max(valueWidth, cells.Size() - begin);
+    ends.push_back(cells.Size());
+  }
+  std::size_t begin = 0;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const FieldText& text = TextOf(fields[f]);
+    out.Append(text.Label);
+    out.Blanks(nameWidth - text.Label.size() + 2);
+    const std::string_view value = cells.View(begin).substr(0, ends[f] - begin);
+    out.Append(value);
+    out.Blanks(valueWidth - value.size() + 2);
+    out.Append(text.Unit);
+    out.DropTrailingBlanks();
+    out.Append('\n');
+    begin = ends[f];
+  }
+}
+
+// A sweep as a table: every column as wide as its widest cell, numbers to the right, and
+// the error, when a row has one, in a last column to the left. The rows are computed once:
+// their cells are kept (a sweep has at most kMaxSweepRows rows) until the widths are known.
+bool WriteTable(Rows& rows, std::span<const Field> fields, Writer& out) {
+  std::vector<std::size_t> widths;
+  for (const Field field : fields) widths.push_back(TextOf(field).Header.size());
+  const std::size_t columns = fields.size() + 1;  // the error last
+  // About ten bytes a cell: one growth at most for most sweeps.
+  Buffer cells(std::max<std::size_t>(rows.Count() * (fields.size() * 10 + 1), 4096));
+  std::vector<std::uint32_t> ends;  // of each cell in `cells`, a row's columns in a run
+  ends.reserve(rows.Count() * columns);
+  bool faulted = false;
   for (std::size_t i = 0; i < rows.Count(); ++i) {
     const CalcRow row = rows.At(i);
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
-      cell.clear();
-      AppendCell(cell, kColumns[c].Get(row), Style::kText);
-      widths[c] = std::max(widths[c], cell.size());
+    faulted |= !row.Results;
+    std::size_t begin = cells.Size();
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      AppendCell(cells, row, fields[f], Style::kText);
+      widths[f] = std::max(widths[f], cells.Size() - begin);
+      begin = cells.Size();
+      ends.push_back(static_cast<std::uint32_t>(begin));
     }
+    cells.Append(row.Error);
+    ends.push_back(static_cast<std::uint32_t>(cells.Size()));
   }
 
-  std::string& text = writer.Text();
-  const auto endLine = [&text] {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    text += '\n';
-  };
-  for (std::size_t c = 0; c < kColumns.size(); ++c) {
-    if (c > 0) text += "  ";
-    text.append(widths[c] - kColumns[c].Header.size(), ' ');
-    text += kColumns[c].Header;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (f > 0) out.Blanks(2);
+    out.Blanks(widths[f] - TextOf(fields[f]).Header.size());
+    out.Append(TextOf(fields[f]).Header);
   }
-  if (withError) {
-    text += "  ";
-    text += kErrorName;
+  if (faulted) {
+    if (!fields.empty()) out.Blanks(2);
+    out.Append("error");
   }
-  endLine();
-  bool faulted = false;
-  for (std::size_t i = 0; i < rows.Count() && writer.Pass(); ++i) {
-    const CalcRow row = rows.At(i);
-    faulted |= !row.Results;
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
-      if (c > 0) text += "  ";
-      cell.clear();
-      AppendCell(cell, kColumns[c].Get(row), Style::kText);
-      text.append(widths[c] - cell.size(), ' ');
-      text += cell;
+  out.DropTrailingBlanks();
+  out.Append('\n');
+  std::size_t rowWidth = 0;
+  for (const std::size_t width : widths) rowWidth += width + 2;
+  const char* const all = cells.View().data();
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < rows.Count() && out.Pass(); ++i) {
+    const std::uint32_t* const end = &ends[i * columns];
+    // The cells are at most their widths; the error, the blanks before it and the line end more.
+    char* at = out.Claim(rowWidth + (end[columns - 1] - begin) + 3);
+    for (std::size_t c = 0; c + 1 < columns; ++c) {
+      const std::size_t size = end[c] - begin;
+      if (c > 0) {
+        at[0] = at[1] = ' ';
+        at += 2;
+      }
+      std::memset(at, ' ', widths[c] - size);
+      at += widths[c] - size;
+      std::memcpy(at, all + begin, size);
+      at += size;
+      begin = end[c];
     }
-    if (withError) {
-      text += "  ";
-      text += row.Error;
+    const std::size_t size = end[columns - 1] - begin;  // the error
+    if (size > 0) {
+      if (columns > 1) {
+        at[0] = at[1] = ' ';
+        at += 2;
+      }
+      std::memcpy(at, all + begin, size);
+      at += size;
     }
-    endLine();
+    begin = end[columns - 1];
+    *at++ = '\n';
+    out.Commit(at);
   }
   return faulted;
+}
+
+// The fields printed when --fields chose none: every one, except in a sweep's text table,
+// which keeps to a width of 80 columns with the swept value, the inductance, the tuning
+// range and the spacing.
+std::vector<Field> DefaultFields(const CalcRequest& request) {
+  std::vector<Field> fields;
+  if (request.Output == Format::kText && request.Swept) {
+    static constexpr std::array<Field, 6> kVaried = {Field::kLength, Field::kTurns,  Field::kDiameter,
+                                                     Field::kCapMin, Field::kCapMax, Field::kInductance};
+    fields.push_back(kVaried[static_cast<std::size_t>(request.Swept->Varied)]);
+    for (const Field field : {Field::kInductance, Field::kMinFrequency, Field::kMaxFrequency, Field::kSpacing}) {
+      if (field != fields.front()) fields.push_back(field);
+    }
+    return fields;
+  }
+  for (std::size_t i = 0; i < kFieldCount; ++i) fields.push_back(static_cast<Field>(i));
+  return fields;
 }
 
 // Why `out` failed, as far as it knows.
@@ -321,9 +503,33 @@ std::string WriteFailure(std::ostream& out) {
   return buffer && buffer->Error() != 0 ? std::strerror(buffer->Error()) : "write error";
 }
 
+// Writes a whole answer (the help, the version); its exit status.
+int Answer(std::ostream& out, std::ostream& err, std::string_view text, std::string_view what) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  if (out) return 0;
+  err << "kalvor2: cannot write the " << what << ": " << WriteFailure(out) << '\n';
+  return 1;
+}
+
 }  // namespace
 
+std::string VersionText() {
+  return std::string("kalvor2 ") + KALVOR_VERSION +
+         "\n"
+         "Copyright (c) 2026 the KALVOR-2 authors\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance) {
+  return ComputeRow(params, inductance,
+                    ComputeShape(params[Item::FormerDiameter], params[Item::CoilLength]), true);
+}
+
+CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance, const ShapeConstants& shape,
+                   bool withAccuracy) {
   CalcRow row;
   row.Design.SetPersistent(params);
   // As on the panel: the inductance field holds 1 until the first calculation replaces it,
@@ -336,7 +542,7 @@ CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance) {
     row.Error = std::string(error.Message());
     return row;
   }
-  row.Accuracy = ComputeAccuracy(row.Design, row.Results->Inductance);
+  if (withAccuracy) row.Accuracy = ComputeAccuracy(row.Design, row.Results->Inductance, shape);
   return row;
 }
 
@@ -345,18 +551,14 @@ int RunCalc(std::span<const std::string> arguments, FileSystem& files, std::ostr
   try {
     request = ParseCalcArguments(arguments, files);
   } catch (const UsageError& error) {
-    err << "kalvor2: " << error.Message << "\nTry 'kalvor2 --help'.\n";
+    err << "kalvor2: " << error.Message << '\n' << kTryHelp;
     return 2;
   }
-  if (request.Help) {
-    out << kHelp;
-    out.flush();
-    if (out) return 0;
-    err << "kalvor2: cannot write the help: " << WriteFailure(out) << '\n';
-    return 1;
-  }
+  if (request.Help) return Answer(out, err, kHelp, "help");
+  if (request.Version) return Answer(out, err, VersionText(), "version");
 
-  const Rows rows(request);
+  const std::vector<Field> fields = request.Fields.empty() ? DefaultFields(request) : request.Fields;
+  Rows rows(request, fields);
   const bool sweep = request.Swept.has_value();
   if (!sweep) {
     // A single design either prints or faults, so the fault is known before anything is written.
@@ -370,9 +572,12 @@ int RunCalc(std::span<const std::string> arguments, FileSystem& files, std::ostr
   Writer writer(out);
   bool faulted = false;
   switch (request.Output) {
-    case Format::kText: faulted = WriteText(rows, sweep, writer); break;
-    case Format::kCsv: faulted = WriteCsv(rows, sweep, writer); break;
-    case Format::kJson: faulted = WriteJson(rows, sweep, writer); break;
+    case Format::kText:
+      if (sweep) faulted = WriteTable(rows, fields, writer);
+      else WriteDesign(rows.At(0), fields, writer);
+      break;
+    case Format::kCsv: faulted = WriteCsv(rows, fields, sweep, request.CrLf ? "\r\n" : "\n", writer); break;
+    case Format::kJson: faulted = WriteJson(rows, fields, sweep, writer); break;
   }
   if (!writer.Finish()) {
     err << "kalvor2: cannot write the results: " << WriteFailure(out) << '\n';

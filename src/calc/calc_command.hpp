@@ -1,5 +1,6 @@
 // `kalvor2 calc`: the panel's calculation of one design, or of a sweep of designs, printed for
-// scripts and people as a table, CSV or JSON. It never touches the terminal.
+// scripts and people as text, CSV or JSON, with the fields chosen. It never touches the
+// terminal.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,13 @@ struct CalcRow {
 // The panel's calculation of `params`: with the inductance entered as item 6 when
 // `inductance` is given (Selection 6), computed from the geometry otherwise (Selection 3).
 CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance);
+// The same with the constants of the design's shape already known; the accuracy figures are
+// left out when `withAccuracy` is false.
+CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance, const ShapeConstants& shape,
+                   bool withAccuracy);
+
+// What --version prints, for kalvor2 and its calc command alike.
+std::string VersionText();
 
 // Runs `kalvor2 calc` with the arguments that follow "calc": a --from file read from `files`,
 // the results on `out`, problems on `err`. Returns the exit status: 0; 1 when a design faults or `out` fails; 2 for a command

@@ -67,12 +67,20 @@ std::optional<double> MedhurstCapacitance(double diameter, double length) {
   return Finite(h * diameter / 10.0);
 }
 
+ShapeConstants ComputeShape(double diameter, double length) {
+  return {NagaokaCoefficient(diameter, length), MedhurstCapacitance(diameter, length)};
+}
+
 AccuracyFigures ComputeAccuracy(const DesignState& design, float panelInductance) {
+  return ComputeAccuracy(design, panelInductance, ComputeShape(design.FormerDiameter(), design.CoilLength()));
+}
+
+AccuracyFigures ComputeAccuracy(const DesignState& design, float panelInductance, const ShapeConstants& shape) {
   AccuracyFigures figures;
   const double length = design.CoilLength();
   const double diameter = design.FormerDiameter();
   const double turns = design.Turns();
-  const std::optional<double> nagaoka = NagaokaCoefficient(diameter, length);
+  const std::optional<double>& nagaoka = shape.Nagaoka;
   if (!nagaoka || !(turns > 0.0)) return figures;
 
   const double inductance = std::numbers::pi * std::numbers::pi * 1e-4 * diameter * diameter * turns * turns *
@@ -81,7 +89,7 @@ AccuracyFigures ComputeAccuracy(const DesignState& design, float panelInductance
   if (!figures.CurrentSheetInductance || !(inductance > 0.0)) return figures;
 
   figures.WheelerDeviation = Finite((static_cast<double>(panelInductance) - inductance) / inductance * 100.0);
-  if (const std::optional<double> capacitance = MedhurstCapacitance(diameter, length)) {
+  if (const std::optional<double>& capacitance = shape.Capacitance) {
     figures.SelfResonance = Finite(1e3 / (2.0 * std::numbers::pi * std::sqrt(inductance * *capacitance)));
   }
   return figures;

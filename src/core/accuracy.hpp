@@ -23,7 +23,17 @@ std::optional<double> NagaokaCoefficient(double diameter, double length);
 // Medhurst's self-capacitance in pF of a single-layer solenoid (D and l in mm).
 std::optional<double> MedhurstCapacitance(double diameter, double length);
 
+// What the figures take from the coil's shape alone (its diameter and length): Nagaoka's
+// coefficient and Medhurst's capacitance. A run of designs of one shape computes them once.
+struct ShapeConstants {
+  std::optional<double> Nagaoka;
+  std::optional<double> Capacitance;  // pF
+};
+ShapeConstants ComputeShape(double diameter, double length);
+
 // The figures for the design's geometry, with `panelInductance` the inductance the panel shows.
 AccuracyFigures ComputeAccuracy(const DesignState& design, float panelInductance);
+// The same with the constants of the design's shape already computed.
+AccuracyFigures ComputeAccuracy(const DesignState& design, float panelInductance, const ShapeConstants& shape);
 
 }  // namespace kalvor

@@ -23,10 +23,9 @@ struct CommandLine {
 };
 
 // The whole command line: no argument runs the panel; "calc" first hands the rest to the calc
-// command; -h/--help or -V/--version, alone, answers without touching the terminal; "--" ends
-// the options; anything else is refused.
+// command; -h/--help or -V/--version answers at once, whatever follows it, without touching
+// the terminal; "--" ends the options; any other argument is refused.
 CommandLine ParseCommandLine(int argc, char** argv) {
-  CommandLine parsed;
   if (argc > 1 && std::string_view(argv[1]) == "calc") return {Action::kCalc, {}};
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -35,16 +34,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
-    Action action = Action::kRefuse;
-    if (!optionsEnded && (argument == "-h" || argument == "--help")) action = Action::kHelp;
-    if (!optionsEnded && (argument == "-V" || argument == "--version")) action = Action::kVersion;
-    if (action == Action::kRefuse || parsed.What != Action::kRun) {
-      const bool option = !optionsEnded && argument.size() > 1 && argument.front() == '-' && action == Action::kRefuse;
-      return {Action::kRefuse, (option ? "unknown option '" : "unexpected argument '") + std::string(argument) + "'"};
-    }
-    parsed.What = action;
+    if (!optionsEnded && (argument == "-h" || argument == "--help")) return {Action::kHelp, {}};
+    if (!optionsEnded && (argument == "-V" || argument == "--version")) return {Action::kVersion, {}};
+    const bool option = !optionsEnded && argument.size() > 1 && argument.front() == '-';
+    return {Action::kRefuse, (option ? "unknown option '" : "unexpected argument '") + std::string(argument) + "'"};
   }
-  return parsed;
+  return {};
 }
 
 // Standard output must have taken everything: an answer that could not be written is a
@@ -59,22 +54,30 @@ int Answered() {
 int PrintHelp() {
   std::printf(
       "%s\n"
-      "       kalvor2 calc [OPTIONS]\n\n"
-      "KALVOR-2: calculator for single-layer air-core coils, full screen in the terminal.\n"
-      "It shows the inductance, the tuning range with its reactances, the turn spacing,\n"
-      "the wire length and a square loop antenna of the same cross-section.\n\n"
+      "       kalvor2 calc [OPTIONS]\n"
+      "\n"
+      "KALVOR-2: a calculator for single-layer air-core coils, full screen in the\n"
+      "terminal. It shows the inductance, the tuning range with its reactances, the\n"
+      "turn spacing, the wire length and a square loop antenna of the same\n"
+      "cross-section.\n"
+      "\n"
       "Keys: Up/Down select a value; + and - small step; PgDn larger, PgUp smaller;\n"
-      "Left/Right half step (turns, diameter); F fixed spacing; N accuracy line;\n"
-      "Q, D recompute; M save; H notes; Esc quit.\n\n"
-      "Options: -h, --help this help; -V, --version the version.\n"
+      "Left/Right half step (turns, diameter); F fixed spacing on or off; N accuracy\n"
+      "line; Q, D recompute; M save; H notes; Esc quit.\n"
+      "\n"
+      "Options: -h, --help this help; -V, --version the version; -- ends the options.\n"
+      "Names are not abbreviated; any other argument is refused.\n"
+      "The panel needs a terminal of 80 columns and 25 lines: in xterm run\n"
+      "resize -s 25 80, elsewhere use the terminal's own setting.\n"
       "Files: PARAM.DAT in the current directory keeps the values that M saves;\n"
       "H runs \"lis note.txt\" through $COMSPEC -c (default /bin/sh), with the directory\n"
       "of kalvor2 last on PATH so that the lis installed beside it is found.\n"
       "kalvor2 calc prints the same results for scripts: one design, or a sweep with\n"
-      "--sweep NAME=FROM:TO:STEP, as a table, CSV or JSON; see kalvor2 calc --help.\n"
-      "Exit status: 0 after Esc, 1 not a terminal (or this answer not written),\n"
-      "2 bad arguments, 255 failure.\n"
-      "See kalvor2(1) for the whole manual.\n",
+      "--sweep NAME=FROM:TO:STEP, as text, CSV or JSON; see kalvor2 calc --help.\n"
+      "Exit status: 0 after Esc; 1 no terminal, TERM=dumb, or this answer not written;\n"
+      "2 bad arguments; 255 a failure before the panel starts. calc has its own.\n"
+      "See kalvor2(1) for the whole manual.\n"
+      "Report problems as README.md, installed with the package's documentation, says.\n",
       kUsage);
   return Answered();
 }
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
     case Action::kHelp:
       return PrintHelp();
     case Action::kVersion:
-      std::printf("kalvor2 %s\n", KALVOR_VERSION);
+      std::fputs(kalvor::calc::VersionText().c_str(), stdout);
       return Answered();
     case Action::kRefuse:
       std::fprintf(stderr, "kalvor2: %s\nTry 'kalvor2 --help'.\n", commandLine.Complaint.c_str());

@@ -46,11 +46,30 @@ TEST(ParseOptionNumber, TakesDecimalsAndRefusesEverythingElse) {
       {"infinity", "inf", std::nullopt},
       {"not a number", "nan", std::nullopt},
       {"beyond the single range", "1e39", std::nullopt},
+      {"below the smallest normal single", "1e-40", std::nullopt},
+      {"the smallest normal single", "1.1754944e-38", 1.1754944e-38f},
+      {"zero in a tiny exponent is still zero", "0e-999", 0.0f},
       {"two signs", "--5", std::nullopt},
       {"a point alone", ".", std::nullopt},
   };
   for (const Case& c : kCases) {
     EXPECT_TRUE(SameSingle(ParseOptionNumber(c.Text), c.Value)) << c.Reason << ": '" << c.Text << "'";
+  }
+}
+
+TEST(ReadOptionNumber, TellsANumberOutOfRangeFromText) {
+  struct Case {
+    const char* Text;
+    bool OutOfRange;
+  } const kCases[] = {
+      {"1e39", true},   {"-1e39", true}, {"1e400", true}, {"1e-50", true}, {"-1e-40", true},
+      {"3.4028236e38", true},  // rounds past the largest single
+      {"abc", false},   {"1e", false},   {"inf", false},  {"nan", false},  {"", false},
+  };
+  for (const Case& c : kCases) {
+    const OptionNumber number = ReadOptionNumber(c.Text);
+    EXPECT_FALSE(number.Value.has_value()) << c.Text;
+    EXPECT_EQ(number.OutOfRange, c.OutOfRange) << c.Text;
   }
 }
 

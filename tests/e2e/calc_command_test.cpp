@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "support/calc_output.hpp"
 #include "support/child_process.hpp"
 
 namespace kalvor::test {
 namespace {
 
-constexpr const char* kTry = "Try 'kalvor2 --help'.\n";
+constexpr const char* kTry = "Try 'kalvor2 calc --help'.\n";
 
 struct CalcCase {
   const char* Reason;
   std::vector<std::string> Arguments;  // after "calc"
-  const char* Out;                     // a pattern for the whole of standard output
+  std::string Out;                     // a pattern for the whole of standard output
   std::string Err;
   int Status;
   bool ToFullDevice = false;           // standard output is /dev/full
@@ -34,25 +35,47 @@ std::vector<CalcCase> Cases() {
   const std::string bad = "kalvor2: ";
   return {
       // Designs that compute, and sweeps whose faulty rows carry their message.
-      {"the defaults as a CSV row", {"--format", "csv"},
-       "length_mm,[^\r\n]*\r\n300,30,300,10,10,186.20691,3.6882446,3.6882446,4317.3833,4317.3833,10,false,"
-       "28.275919,26.580069,37.589893,[0-9.]+,[0-9.]+,[0-9.]+\r\n",
+      {"the defaults as a CSV row, every field, lines ending in LF", {"--format", "csv"},
+       kCsvHeader + "\n300,30,300,10,10,186.20691,3.6882446,3.6882446,4317.3833,4317.3833,10,false,"
+       "28.275919,26.580069,37.589893,[0-9.]+,[0-9.]+,[0-9.]+\n",
        "", 0},
+      {"--crlf: RFC 4180's line ends", {"--format", "csv", "--crlf", "--fields", "turns,wire_m"},
+       "turns,wire_m\r\n30,28.275919\r\n", "", 0},
       {"values from a parameter file, read as the panel reads it", {"--from", "one-line.dat", "--format", "csv"},
-       "[^\r\n]*\r\n100,20,50,5,100,[^\r\n]*\r\n", "", 0},
+       "[^\r\n]*\n100,20,50,5,100,[^\r\n]*\n", "", 0},
       {"an option overrides the file's value", {"--from", "one-line.dat", "--turns", "7", "--format", "csv"},
-       "[^\r\n]*\r\n100,7,50,5,100,[^\r\n]*\r\n", "", 0},
+       "[^\r\n]*\n100,7,50,5,100,[^\r\n]*\n", "", 0},
       {"a sweep with a faulty row: the message in its error column, the other rows computed, status 1",
        {"--sweep", "turns=0:1:1", "--format", "csv"},
-       "length_mm,[^\r\n]*,error\r\n300,0,300,10,10,,,,,,,,,,,,,,Division by zero\r\n300,1,300,10,10,[0-9.]+,"
-       "[^\r\n]*,\r\n",
+       "length_mm,[^\r\n]*,error\n300,0,300,10,10,,,,,,,,,,,,,,Division by zero\n300,1,300,10,10,[0-9.]+,"
+       "[^\r\n]*,\n",
        "", 1},
       {"the same in JSON: an error field, null where a result is absent", {"--sweep", "turns=0:1:1", "--format", "json"},
        "\\[\n  \\{\"length_mm\": 300, \"turns\": 0, [^\n]*\"inductance_uH\": null, [^\n]*"
        "\"error\": \"Division by zero\"\\},\n  \\{[^\n]*\"turns\": 1, [^\n]*\"error\": null\\}\n\\]\n",
        "", 1},
-      {"the same as text", {"--sweep", "turns=0:1:1"}, "length mm[^\n]*  error\n +300 +0 +300 +10 +10 +Division by zero\n"
-       " +300 +1 [^\n]*[0-9]\n", "", 1},
+      {"the same as text: the default columns, an error column as there is an error",
+       {"--sweep", "turns=0:1:1"},
+       "turns        L uH  f min MHz  f max MHz  spacing mm  error\n"
+       "    0           -          -          -           -  Division by zero\n"
+       "    1  0.20689656  110.64734  110.64734         300\n", "", 1},
+      {"a text sweep with no error has no error column", {"--sweep", "length=100:200:100"},
+       "length mm       L uH  f min MHz  f max MHz  spacing mm\n"
+       "      100  344.68088   2.710872   2.710872   3.3333333\n"
+       "      200  241.79106  3.2366629  3.2366629   6.6666665\n", "", 0},
+      {"one design as text: name, value and unit", {"--fields", "turns,inductance_uH,spacing_too_small,f_max_MHz",
+                                                   "--cmin", "0"},
+       "turns              30\n"
+       "inductance         186.20691  uH\n"
+       "spacing_too_small  no\n"
+       "f_max              -          MHz\n", "", 0},
+      {"--fields orders JSON's members", {"--format", "json", "--fields", "wire_m,turns"},
+       "\\{\"wire_m\": 28.275919, \"turns\": 30\\}\n", "", 0},
+      {"--fields with a sweep in JSON keeps the error member", {"--format=json", "--fields=turns", "--sweep=turns=1:2:1"},
+       "\\[\n  \\{\"turns\": 1, \"error\": null\\},\n  \\{\"turns\": 2, \"error\": null\\}\n\\]\n", "", 0},
+      {"--fields all in a text sweep: every column", {"--sweep", "turns=1:1:1", "--fields", "all"},
+       "length mm  turns  diameter mm  Cmin pF  Cmax pF  [^\n]*  self-res MHz\n +300 +1 [^\n]*\n", "", 0},
+      {"-- ends the options", {"--turns", "7", "--format", "csv", "--fields", "turns", "--"}, "turns\n7\n", "", 0},
 
       // A single design that faults: one line, nothing on standard output.
       {"no turns", {"--turns", "0"}, "", bad + "cannot compute this design: Division by zero\n", 1},
@@ -68,7 +91,26 @@ std::vector<CalcCase> Cases() {
       {"an argument that is no option", {"stray"}, "", bad + "unexpected argument 'stray'\n" + kTry, 2},
       {"a malformed number", {"--length", "3oo"}, "", bad + "--length: not a number: '3oo'\n" + kTry, 2},
       {"a decimal comma", {"--cmin=1,5"}, "", bad + "--cmin: not a number: '1,5'\n" + kTry, 2},
-      {"a number beyond the single range", {"--turns", "1e39"}, "", bad + "--turns: not a number: '1e39'\n" + kTry, 2},
+      {"a number beyond the single range", {"--turns", "1e39"}, "", bad + "--turns: out of range: '1e39'\n" + kTry, 2},
+      {"a number beyond any double", {"--length", "1e400"}, "", bad + "--length: out of range: '1e400'\n" + kTry, 2},
+      {"a number below the smallest normal single", {"--turns", "1e-50"}, "",
+       bad + "--turns: out of range: '1e-50'\n" + kTry, 2},
+      {"a subnormal single is out of range too", {"--cmin", "1e-40"}, "", bad + "--cmin: out of range: '1e-40'\n" + kTry,
+       2},
+      {"a sweep's end out of range", {"--sweep", "turns=1:1e39:1"}, "", bad + "--sweep: out of range: '1e39'\n" + kTry, 2},
+      {"an unknown field: the list of names", {"--fields", "turns,wire"}, "",
+       bad + "--fields: unknown field 'wire' (all, or any of length_mm, turns, diameter_mm, cmin_pF, cmax_pF, "
+             "inductance_uH, f_min_MHz, f_max_MHz, reactance_min_ohm, reactance_max_ohm, spacing_mm, "
+             "spacing_too_small, wire_m, loop_side_cm, loop_diagonal_cm, nagaoka_uH, wheeler_deviation_percent, "
+             "self_resonance_MHz)\n" + kTry, 2},
+      {"an empty field list", {"--fields", ""}, "", bad + "--fields: unknown field '' (all, or any of length_mm, turns, "
+       "diameter_mm, cmin_pF, cmax_pF, inductance_uH, f_min_MHz, f_max_MHz, reactance_min_ohm, reactance_max_ohm, "
+       "spacing_mm, spacing_too_small, wire_m, loop_side_cm, loop_diagonal_cm, nagaoka_uH, wheeler_deviation_percent, "
+       "self_resonance_MHz)\n" + kTry, 2},
+      {"a field twice", {"--fields", "turns,turns"}, "", bad + "--fields: 'turns' is given twice\n" + kTry, 2},
+      {"an argument after --", {"--", "--turns"}, "", bad + "unexpected argument '--turns'\n" + kTry, 2},
+      {"--crlf takes no value", {"--crlf=yes"}, "", bad + "option '--crlf' takes no value\n" + kTry, 2},
+      {"no abbreviations", {"--len", "5"}, "", bad + "unknown option '--len'\n" + kTry, 2},
       {"a missing value", {"--length"}, "", bad + "option '--length' needs a value\n" + kTry, 2},
       {"a sweep step of 0", {"--sweep", "turns=1:10:0"}, "", bad + "--sweep: the step is 0\n" + kTry, 2},
       {"a sweep step of the wrong sign", {"--sweep", "length=10:1:1"}, "",
@@ -138,14 +180,61 @@ TEST_P(CalcCommand, PrintsWritesAndExitsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CalcCommand, ::testing::ValuesIn(Cases()));
 
-TEST(CalcCommandLine, HelpDescribesTheOptions) {
-  const ChildResult help = RunChild({KALVOR_BINARY, "calc", "--help"});
-  EXPECT_EQ(help.ExitStatus, 0);
-  EXPECT_EQ(help.Err, "");
-  EXPECT_TRUE(help.Out.starts_with("usage: kalvor2 calc [OPTIONS]\n")) << help.Out;
-  for (const char* option : {"--length", "--turns", "--diameter", "--cmin", "--cmax", "--inductance", "--from",
-                             "--sweep NAME=FROM:TO:STEP", "--format", "100000"}) {
-    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+TEST(CalcCommandLine, HelpDescribesEveryOptionAndField) {
+  for (const char* option : {"--help", "-h"}) {
+    const ChildResult help = RunChild({KALVOR_BINARY, "calc", option, "--bogus"});  // what follows is ignored
+    EXPECT_EQ(help.ExitStatus, 0) << option;
+    EXPECT_EQ(help.Err, "") << option;
+    EXPECT_TRUE(help.Out.starts_with("usage: kalvor2 calc [OPTIONS]\n")) << help.Out;
+    for (const char* mentioned : {"--length", "--turns", "--diameter", "--cmin", "--cmax", "--inductance", "--from",
+                                  "--sweep NAME=FROM:TO:STEP", "--format", "--fields", "--crlf", "--version", "100000",
+                                  "Report problems"}) {
+      EXPECT_NE(help.Out.find(mentioned), std::string::npos) << mentioned;
+    }
+    for (const std::string& field : kCalcFields) EXPECT_NE(help.Out.find(field), std::string::npos) << field;
+    std::size_t start = 0;
+    while (start < help.Out.size()) {
+      const std::size_t end = help.Out.find('\n', start);
+      EXPECT_LE(end - start, 80u) << "fits 80 columns: " << help.Out.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+}
+
+TEST(CalcCommandLine, VersionIsTheProgramsVersion) {
+  const ChildResult program = RunChild({KALVOR_BINARY, "--version"});
+  for (const char* option : {"--version", "-V"}) {
+    const ChildResult version = RunChild({KALVOR_BINARY, "calc", option});
+    EXPECT_EQ(version.ExitStatus, 0);
+    EXPECT_EQ(version.Err, "");
+    EXPECT_EQ(version.Out, program.Out);
+  }
+}
+
+// The text a person reads keeps to 80 columns: one design with every field, and the default
+// columns of sweeps of every value, faulty rows included.
+TEST(CalcCommandLine, TextFitsEightyColumns) {
+  const std::vector<std::vector<std::string>> kRuns = {
+      {},
+      {"--sweep", "turns=0:49999.5:0.5"},
+      {"--sweep", "length=0:1000:0.5"},
+      {"--sweep", "diameter=-10:2000:0.5"},
+      {"--sweep", "cmin=-5:500:0.5", "--cmax", "365"},
+      {"--sweep", "cmax=0:1000:0.25"},
+      {"--sweep", "inductance=-1:9999:0.5"},
+  };
+  for (const std::vector<std::string>& arguments : kRuns) {
+    std::vector<std::string> argv{KALVOR_BINARY, "calc"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const ChildResult run = RunChild(argv);
+    ASSERT_FALSE(run.Out.empty()) << run.Err;
+    std::size_t widest = 0;
+    for (std::size_t start = 0; start < run.Out.size();) {
+      const std::size_t end = run.Out.find('\n', start);
+      widest = std::max(widest, end - start);
+      start = end + 1;
+    }
+    EXPECT_LE(widest, 80u) << (arguments.empty() ? "one design" : arguments[1]);
   }
 }
 

@@ -12,19 +12,33 @@
 namespace kalvor::test {
 namespace {
 
+// Both programs' help fits 80 columns and ends with where to report problems; their version
+// names the copyright holder and the licence, as GNU programs do.
 TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitZero) {
   const ChildResult help = RunChild({KALVOR_BINARY, "--help"});
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_EQ(help.Err, "");
   EXPECT_TRUE(help.Out.starts_with("usage: kalvor2 [-h | --help | -V | --version]\n")) << help.Out;
-  for (const char* mentioned : {"PARAM.DAT", "note.txt", "COMSPEC", "kalvor2(1)", "Esc", "kalvor2 calc"}) {
+  for (const char* mentioned : {"PARAM.DAT", "note.txt", "COMSPEC", "kalvor2(1)", "Esc", "kalvor2 calc", "80 columns",
+                                "resize -s 25 80", "TERM=dumb"}) {
     EXPECT_NE(help.Out.find(mentioned), std::string::npos) << mentioned << " in\n" << help.Out;
   }
-
-  const ChildResult version = RunChild({KALVOR_BINARY, "--version"});
-  EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Err, "");
-  EXPECT_TRUE(std::regex_match(version.Out, std::regex("kalvor2 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.Out;
+  for (const char* program : {KALVOR_BINARY, KALVOR_LIS}) {
+    const std::string text = RunChild({program, "--help"}).Out;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\nReport problems [^\n]*README[^\n]*\n$"))) << text;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      EXPECT_LE(end - start, 80u) << program << ": " << text.substr(start, end - start);
+      start = end + 1;
+    }
+    const ChildResult version = RunChild({program, "--version"});
+    EXPECT_EQ(version.ExitStatus, 0);
+    EXPECT_EQ(version.Err, "");
+    EXPECT_TRUE(std::regex_match(version.Out, std::regex("(kalvor2|lis) [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                         "Copyright \\(c\\) 2026 the KALVOR-2 authors\n"
+                                                         "License: MIT[^\n]*\n(.*\n)*")))
+        << version.Out;
+  }
 }
 
 TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
@@ -37,7 +51,11 @@ TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
 }
 
 const std::string kKalvorRefusal = "\nTry 'kalvor2 --help'.\n";
+const std::string kCalcRefusal = "\nTry 'kalvor2 calc --help'.\n";
 const std::string kLisRefusal = "\nUsare 'lis --help' per ulteriori informazioni.\n";
+const std::string kKalvorUsage = "usage: kalvor2 [-h | --help | -V | --version]\n";
+const std::string kCalcUsage = "usage: kalvor2 calc [OPTIONS]\n";
+const std::string kLisUsage = "usage: lis [--] FILE\n";
 
 enum class Stream { kOut, kErr };
 
@@ -77,25 +95,49 @@ TEST_P(Arguments, AnswerOnTheirStreamWithTheirStatus) {
 }
 
 const ArgumentCase kArgumentCases[] = {
-    {KALVOR_BINARY, {"--help"}, Stream::kOut, "usage: kalvor2 [-h | --help | -V | --version]\n", 0, "kalvor2 --help"},
-    {KALVOR_BINARY, {"-h"}, Stream::kOut, "usage: kalvor2 [-h | --help | -V | --version]\n", 0, "-h is --help"},
+    {KALVOR_BINARY, {"--help"}, Stream::kOut, kKalvorUsage, 0, "kalvor2 --help"},
+    {KALVOR_BINARY, {"-h"}, Stream::kOut, kKalvorUsage, 0, "-h is --help"},
     {KALVOR_BINARY, {"--version"}, Stream::kOut, "kalvor2 ", 0, "kalvor2 --version"},
     {KALVOR_BINARY, {"-V"}, Stream::kOut, "kalvor2 ", 0, "-V is --version"},
     {KALVOR_BINARY, {"--foo"}, Stream::kErr, "kalvor2: unknown option '--foo'" + kKalvorRefusal, 2, "an unknown option"},
     {KALVOR_BINARY, {"-x"}, Stream::kErr, "kalvor2: unknown option '-x'" + kKalvorRefusal, 2, "an unknown short option"},
     {KALVOR_BINARY, {"-hV"}, Stream::kErr, "kalvor2: unknown option '-hV'" + kKalvorRefusal, 2, "no bundled options"},
+    {KALVOR_BINARY, {"--hel"}, Stream::kErr, "kalvor2: unknown option '--hel'" + kKalvorRefusal, 2, "no abbreviations"},
     {KALVOR_BINARY, {"PARAM.DAT"}, Stream::kErr, "kalvor2: unexpected argument 'PARAM.DAT'" + kKalvorRefusal, 2,
      "the program takes no file"},
     {KALVOR_BINARY, {""}, Stream::kErr, "kalvor2: unexpected argument ''" + kKalvorRefusal, 2,
      "an empty argument is still an argument"},
-    {KALVOR_BINARY, {"--help", "--version"}, Stream::kErr, "kalvor2: unexpected argument '--version'" + kKalvorRefusal,
-     2, "one option at a time"},
-    {KALVOR_BINARY, {"-V", "extra"}, Stream::kErr, "kalvor2: unexpected argument 'extra'" + kKalvorRefusal, 2,
-     "nothing after the option"},
+    {KALVOR_BINARY, {"--help", "--version"}, Stream::kOut, kKalvorUsage, 0, "the first answer wins"},
+    {KALVOR_BINARY, {"--help", "extra"}, Stream::kOut, kKalvorUsage, 0, "--help ignores what follows"},
+    {KALVOR_BINARY, {"-V", "extra"}, Stream::kOut, "kalvor2 ", 0, "so does --version"},
+    {KALVOR_BINARY, {"extra", "--help"}, Stream::kErr, "kalvor2: unexpected argument 'extra'" + kKalvorRefusal, 2,
+     "an argument before the option is still refused"},
     {KALVOR_BINARY, {"--", "--help"}, Stream::kErr, "kalvor2: unexpected argument '--help'" + kKalvorRefusal, 2,
      "after -- an option is only an argument"},
-    {KALVOR_LIS, {"--help"}, Stream::kOut, "uso: lis [--] FILE\n", 0, "lis --help, not a file named --help"},
-    {KALVOR_LIS, {"-h"}, Stream::kOut, "uso: lis [--] FILE\n", 0, "-h is --help"},
+    {KALVOR_BINARY, {"--", "calc"}, Stream::kErr, "kalvor2: unexpected argument 'calc'" + kKalvorRefusal, 2,
+     "calc is a command only as the first argument"},
+    {KALVOR_BINARY, {"calc", "--help"}, Stream::kOut, kCalcUsage, 0, "calc's own help"},
+    {KALVOR_BINARY, {"calc", "-h"}, Stream::kOut, kCalcUsage, 0, "calc -h"},
+    {KALVOR_BINARY, {"calc", "--help", "--bogus"}, Stream::kOut, kCalcUsage, 0, "calc --help ignores what follows"},
+    {KALVOR_BINARY, {"calc", "--version"}, Stream::kOut, "kalvor2 ", 0, "calc --version"},
+    {KALVOR_BINARY, {"calc", "-V"}, Stream::kOut, "kalvor2 ", 0, "calc -V"},
+    {KALVOR_BINARY, {"calc", "--fields", "turns", "--"}, Stream::kOut, "turns  30\n", 0,
+     "-- ends calc's options"},
+    {KALVOR_BINARY, {"calc", "--bogus"}, Stream::kErr, "kalvor2: unknown option '--bogus'" + kCalcRefusal, 2,
+     "calc's errors point to calc's help"},
+    {KALVOR_BINARY, {"calc", "-x"}, Stream::kErr, "kalvor2: unknown option '-x'" + kCalcRefusal, 2,
+     "an unknown short option of calc"},
+    {KALVOR_BINARY, {"calc", "--", "-n"}, Stream::kErr, "kalvor2: unexpected argument '-n'" + kCalcRefusal, 2,
+     "calc takes no argument after --"},
+    {KALVOR_BINARY, {"calc", "--turns", "1e39"}, Stream::kErr, "kalvor2: --turns: out of range: '1e39'" + kCalcRefusal, 2,
+     "a number out of range"},
+    {KALVOR_BINARY, {"calc", "--turns", "x"}, Stream::kErr, "kalvor2: --turns: not a number: 'x'" + kCalcRefusal, 2,
+     "not a number"},
+    {KALVOR_BINARY, {"calc", "--turns", "0"}, Stream::kErr, "kalvor2: cannot compute this design: Division by zero\n", 1,
+     "a design that faults"},
+    {KALVOR_LIS, {"--help"}, Stream::kOut, kLisUsage, 0, "lis --help, not a file named --help"},
+    {KALVOR_LIS, {"-h"}, Stream::kOut, kLisUsage, 0, "-h is --help"},
+    {KALVOR_LIS, {"--help", "note.txt"}, Stream::kOut, kLisUsage, 0, "--help ignores what follows"},
     {KALVOR_LIS, {"--version"}, Stream::kOut, "lis ", 0, "lis --version"},
     {KALVOR_LIS, {"-V"}, Stream::kOut, "lis ", 0, "-V is --version"},
     {KALVOR_LIS, {"--foo"}, Stream::kErr, "lis: opzione non riconosciuta '--foo'" + kLisRefusal, 2, "an unknown option"},
@@ -105,9 +147,9 @@ const ArgumentCase kArgumentCases[] = {
     {KALVOR_LIS, {"--", "--help"}, Stream::kOut, "file --help\n", 0, "after -- even --help is a file"},
     {KALVOR_LIS, {"-"}, Stream::kErr, "lis: impossibile aprire -: File o directory non esistente\n", 1,
      "a lone dash is a file name"},
-    {KALVOR_LIS, {"--help", "note.txt"}, Stream::kErr, "uso: lis [--] FILE\n", 2, "the option comes alone"},
-    {KALVOR_LIS, {"--"}, Stream::kErr, "uso: lis [--] FILE\n", 2, "-- and no file"},
-    {KALVOR_LIS, {"--", "a", "b"}, Stream::kErr, "uso: lis [--] FILE\n", 2, "one file only"},
+    {KALVOR_LIS, {}, Stream::kErr, kLisUsage, 2, "no file"},
+    {KALVOR_LIS, {"--"}, Stream::kErr, kLisUsage, 2, "-- and no file"},
+    {KALVOR_LIS, {"--", "a", "b"}, Stream::kErr, kLisUsage, 2, "one file only"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Arguments, ::testing::ValuesIn(kArgumentCases));
@@ -136,7 +178,8 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenFailsWithStatusOne) {
 constexpr const char* kManualPages[] = {"docs/kalvor2.1", "docs/lis.1"};
 
 TEST(CommandLine, TheManualPagesCarryTheProgramsVersion) {
-  const std::string version = RunChild({KALVOR_BINARY, "--version"}).Out;
+  std::string version = RunChild({KALVOR_BINARY, "--version"}).Out;
+  version = version.substr(0, version.find('\n') + 1);
   ASSERT_FALSE(version.empty());
   for (const char* page : kManualPages) {
     std::ifstream manual(std::string(KALVOR_SOURCE_DIR) + "/" + page);
@@ -145,6 +188,20 @@ TEST(CommandLine, TheManualPagesCarryTheProgramsVersion) {
     EXPECT_NE(header.find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos)
         << page << ": " << header << " against " << version;
   }
+}
+
+// The pages are of one release: the same date in their headers.
+TEST(CommandLine, TheManualPagesCarryOneDate) {
+  std::vector<std::string> dates;
+  for (const char* page : kManualPages) {
+    std::ifstream manual(std::string(KALVOR_SOURCE_DIR) + "/" + page);
+    std::string header;
+    std::getline(manual, header);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(header, match, std::regex("^\\.TH [^ ]+ [0-9] \"?([0-9-]+)\"? "))) << header;
+    dates.push_back(match[1]);
+  }
+  EXPECT_EQ(dates[0], dates[1]);
 }
 
 TEST(CommandLine, TheManualPagesAreCleanRoff) {

@@ -307,7 +307,7 @@ TEST(Lis, RefusesAnythingButOneFileName) {
                                                std::vector<std::string>{KALVOR_LIS, ""}}) {
     const ChildResult result = RunChild(argv);
     EXPECT_EQ(result.ExitStatus, 2) << argv.size();
-    EXPECT_EQ(result.Err, "uso: lis [--] FILE\n");
+    EXPECT_EQ(result.Err, "usage: lis [--] FILE\n");
   }
 }
 
@@ -376,6 +376,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailingPager{"BadOption", "a pager refusing an option", "ls --no-such-option",
                      "il programma PAGER \"ls --no-such-option\" non è riuscito (stato di uscita 2)"}),
     [](const auto& test) { return std::string(test.param.Label); });
+
+// Without TERM the terminal is taken for an xterm, as kalvor2 takes it: the first page and its
+// status line, not all the notes at once.
+TEST(Lis, WithoutTermPagesAsOnAnXterm) {
+  ChildOptions options = Terminal();
+  options.SetEnvironment = {"LANG=C.UTF-8"};
+  options.UnsetEnvironment.push_back("TERM");
+  auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, options);
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-24")) << lis->Output();
+  EXPECT_EQ(lis->Output().find("Premere un tasto"), std::string::npos);
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
 
 TEST(Lis, OnADumbTerminalPrintsAndWaitsForAKey) {
   ChildOptions options = Terminal();

@@ -37,6 +37,8 @@ constexpr InstalledFile kInstalledFiles[] = {
     {"share/doc/kalvor2/changelog.gz", "docs/changelog", true},
     {"share/doc/kalvor2/copyright", nullptr, false},  // from LICENSE
     {"share/lintian/overrides/kalvor2", "cmake/lintian-overrides", false},
+    {"share/bash-completion/completions/kalvor2", "tools/completion/kalvor2", false},
+    {"share/bash-completion/completions/lis", "tools/completion/lis", false},
 };
 
 std::string Decompressed(const fs::path& path) {
@@ -54,8 +56,9 @@ void FlipByte(const fs::path& from, const fs::path& to, std::size_t offset) {
 }
 
 std::string VersionOfTheBuild() {
-  const std::string out = RunChild({KALVOR_BINARY, "--version"}).Out;  // "kalvor2 X.Y.Z\n"
-  return out.size() > 9 ? out.substr(8, out.size() - 9) : "";
+  const std::string out = RunChild({KALVOR_BINARY, "--version"}).Out;  // "kalvor2 X.Y.Z\n" and more
+  const std::size_t end = out.find('\n');
+  return end != std::string::npos && end > 8 ? out.substr(8, end - 8) : "";
 }
 
 class Installed : public ::testing::TestWithParam<bool> {
@@ -158,7 +161,7 @@ TEST_P(Installed, KalvorCarriesAValidSealThatAnyChangedByteBreaks) {
 
   const ChildResult version = RunChild({program.string(), "--version"});
   EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Out, "kalvor2 " + VersionOfTheBuild() + "\n");
+  EXPECT_TRUE(version.Out.starts_with("kalvor2 " + VersionOfTheBuild() + "\n")) << version.Out;
 }
 
 TEST_P(Installed, LisFindsTheInstalledNotesFromAnyDirectoryWhereThereAreNone) {
@@ -196,26 +199,37 @@ TEST_P(Installed, LisFindsTheInstalledNotesFromAnyDirectoryWhereThereAreNone) {
 INSTANTIATE_TEST_SUITE_P(Install, Installed, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "Stripped" : "AsBuilt"; });
 
+// Builds the .deb of the test's build directory into `output` with CPack under `umask`,
+// without SOURCE_DATE_EPOCH unless `environment` sets it; its path, or empty.
+fs::path BuildPackage(const fs::path& output, const char* umask, std::vector<std::string> environment = {}) {
+  // CPack builds the project before it installs it, with the build tool of the build
+  // directory's generator; a test must not rebuild the directory it runs from. Named as a
+  // generator whose builds have no such step, CPack only installs and packages.
+  const fs::path config = output / "package.cmake";
+  WriteWholeFile(config, "include(\"" + (kBuild / "CPackConfig.cmake").string() +
+                             "\")\nset(CPACK_CMAKE_GENERATOR \"Ninja\")\n");
+  ChildOptions options;
+  options.Timeout = 180s;
+  options.UnsetEnvironment = {"SOURCE_DATE_EPOCH"};
+  options.SetEnvironment = std::move(environment);
+  const ChildResult built = RunChild({"sh", "-c", "umask $0 && exec cpack -G DEB --config \"$1\" -B \"$2\"", umask,
+                                      config.string(), output.string()},
+                                     options);
+  EXPECT_EQ(built.ExitStatus, 0) << built.Out << built.Err;
+  for (const auto& entry : fs::directory_iterator(output)) {
+    if (entry.path().extension() == ".deb") return entry.path();
+  }
+  ADD_FAILURE() << "no package: " << built.Out << built.Err;
+  return {};
+}
+
 // One .deb per test, built from the test's build directory into a directory of its own.
 class DebianPackage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunChild({"sh", "-c", "command -v dpkg-deb"}).ExitStatus != 0) GTEST_SKIP() << "dpkg-deb is not installed";
-    // CPack builds the project before it installs it, with the build tool of the build
-    // directory's generator; a test must not rebuild the directory it runs from. Named as a
-    // generator whose builds have no such step, CPack only installs and packages.
-    const fs::path config = output_.Path() / "package.cmake";
-    WriteWholeFile(config, "include(\"" + (kBuild / "CPackConfig.cmake").string() +
-                               "\")\nset(CPACK_CMAKE_GENERATOR \"Ninja\")\n");
-    ChildOptions options;
-    options.Timeout = 180s;
-    const ChildResult built =
-        RunChild({"cpack", "-G", "DEB", "--config", config.string(), "-B", output_.Path().string()}, options);
-    ASSERT_EQ(built.ExitStatus, 0) << built.Out << built.Err;
-      for (const auto& entry : fs::directory_iterator(output_.Path())) {
-      if (entry.path().extension() == ".deb") package_ = entry.path();
-    }
-    ASSERT_FALSE(package_.empty()) << built.Out;
+    package_ = BuildPackage(output_.Path(), "022");
+    ASSERT_FALSE(package_.empty());
   }
 
   std::string Field(const std::string& name) const {
@@ -262,6 +276,48 @@ TEST_F(DebianPackage, HoldsTheFilesUnderUsr) {
   EXPECT_NE(contents.Out.find("-rwxr-xr-x root/root"), std::string::npos) << "programs owned by root";
 }
 
+std::string Member(const fs::path& package, const char* member) {
+  return RunChild({"ar", "p", package.string(), member}).Out;
+}
+
+// Two packages of one tree are the same bytes, built at any time: every file dated by the
+// tree's last commit (or SOURCE_DATE_EPOCH when it is set) and owned by root. The packager's
+// umask changes nothing that dpkg reads: the files and the control data are the same bytes
+// (only the modes of the ar archive's own members follow it).
+TEST_F(DebianPackage, IsReproducible) {
+  TemporaryDirectory again;
+  const fs::path second = BuildPackage(again.Path(), "022");
+  ASSERT_FALSE(second.empty());
+  EXPECT_TRUE(ReadWholeFile(package_) == ReadWholeFile(second)) << "two builds of one tree differ";
+  TemporaryDirectory strict;
+  const fs::path private_ = BuildPackage(strict.Path(), "077");
+  ASSERT_FALSE(private_.empty());
+  for (const char* member : {"data.tar.gz", "control.tar.gz"}) {
+    EXPECT_TRUE(Member(package_, member) == Member(private_, member)) << member << " follows the umask";
+  }
+
+  const ChildResult listing = RunChild(
+      {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -tv --numeric-owner --full-time", package_.string()});
+  ASSERT_EQ(listing.ExitStatus, 0) << listing.Err;
+  const ChildResult commit = RunChild({"git", "-C", kSource.string(), "log", "-1", "--format=%ct"});
+  if (commit.ExitStatus == 0) {
+    const ChildResult date = RunChild({"date", "-u", "-d", "@" + commit.Out.substr(0, commit.Out.size() - 1),
+                                       "+%Y-%m-%d %H:%M:%S"});
+    std::istringstream lines(listing.Out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.find(" 0/0 "), std::string::npos) << "owned by root: " << line;
+      EXPECT_NE(line.find(date.Out.substr(0, date.Out.size() - 1)), std::string::npos) << "dated by the commit: " << line;
+    }
+  }
+
+  TemporaryDirectory dated;
+  const fs::path fixed = BuildPackage(dated.Path(), "022", {"SOURCE_DATE_EPOCH=946684800"});
+  ASSERT_FALSE(fixed.empty());
+  const ChildResult fixedListing =
+      RunChild({"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -tv --full-time", fixed.string()});
+  EXPECT_NE(fixedListing.Out.find("2000-01-01 00:00:00 ./usr/bin/kalvor2"), std::string::npos) << fixedListing.Out;
+}
+
 // dpkg installs into a root directory with a database of its own, so the machine running the
 // test is not changed. The database is told that the libraries the package depends on are
 // installed exactly as on this machine, so the dependencies are checked, not forced.
@@ -300,7 +356,7 @@ TEST_F(DebianPackage, InstallsAndRemovesCleanly) {
   }
   const fs::path program = root.Path() / "usr/bin/kalvor2";
   EXPECT_TRUE(FileHasValidSeal(program.string())) << "CPack strips, and the seal is renewed after it";
-  EXPECT_EQ(RunChild({program.string(), "--version"}).Out, "kalvor2 " + VersionOfTheBuild() + "\n");
+  EXPECT_TRUE(RunChild({program.string(), "--version"}).Out.starts_with("kalvor2 " + VersionOfTheBuild() + "\n"));
 
   const ChildResult remove = RunChild({"dpkg", dpkgRoot, "--log=/dev/null", "--purge", "kalvor2"}, bounded);
   ASSERT_EQ(remove.ExitStatus, 0) << remove.Out << remove.Err;

@@ -1,5 +1,6 @@
 #include "support/calc_output.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -12,6 +13,25 @@ const std::vector<std::string> kCalcFields = {
     "nagaoka_uH",        "wheeler_deviation_percent", "self_resonance_MHz"};
 
 namespace {
+
+// The text format's names of the fields, as a design's lines and a table's headers give them.
+struct TextName {
+  const char* Field;
+  const char* Label;
+  const char* Header;
+};
+constexpr TextName kTextNames[] = {
+    {"length_mm", "length", "length mm"},       {"turns", "turns", "turns"},
+    {"diameter_mm", "diameter", "diameter mm"}, {"cmin_pF", "cmin", "Cmin pF"},
+    {"cmax_pF", "cmax", "Cmax pF"},             {"inductance_uH", "inductance", "L uH"},
+    {"f_min_MHz", "f_min", "f min MHz"},        {"f_max_MHz", "f_max", "f max MHz"},
+    {"reactance_min_ohm", "reactance_min", "X min ohm"}, {"reactance_max_ohm", "reactance_max", "X max ohm"},
+    {"spacing_mm", "spacing", "spacing mm"},    {"spacing_too_small", "spacing_too_small", "too small"},
+    {"wire_m", "wire", "wire m"},               {"loop_side_cm", "loop_side", "loop side cm"},
+    {"loop_diagonal_cm", "loop_diagonal", "loop diag cm"}, {"nagaoka_uH", "nagaoka", "Nagaoka uH"},
+    {"wheeler_deviation_percent", "wheeler_deviation", "Wheeler dev %"},
+    {"self_resonance_MHz", "self_resonance", "self-res MHz"},
+};
 
 std::vector<std::string_view> Lines(std::string_view text, std::string_view end) {
   std::vector<std::string_view> lines;
@@ -41,23 +61,27 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Known field names, each once; "error" only last.
 bool HasNames(const std::vector<std::string>& names) {
-  if (names.size() != kCalcFields.size() && !(names.size() == kCalcFields.size() + 1 && names.back() == "error")) {
-    return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool known = std::find(kCalcFields.begin(), kCalcFields.end(), names[i]) != kCalcFields.end();
+    if (!known && !(names[i] == "error" && i + 1 == names.size())) return false;
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+        names.begin() + static_cast<std::ptrdiff_t>(i)) {
+      return false;
+    }
   }
-  for (std::size_t i = 0; i < kCalcFields.size(); ++i) {
-    if (names[i] != kCalcFields[i]) return false;
-  }
-  return true;
+  return !names.empty();
 }
 
-std::optional<std::vector<CalcCells>> ReadCsv(std::string_view output) {
-  const std::vector<std::string_view> lines = Lines(output, "\r\n");
+std::optional<std::vector<CalcCells>> ReadCsv(std::string_view output, std::string_view end) {
+  const std::vector<std::string_view> lines = Lines(output, end);
   if (lines.empty()) return std::nullopt;
   const std::vector<std::string> names = Split(lines[0], ',');
   if (!HasNames(names)) return std::nullopt;
   std::vector<CalcCells> rows;
   for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].find('\r') != std::string_view::npos) return std::nullopt;  // a line end of another kind
     std::vector<std::string> cells = Split(lines[i], ',');
     if (cells.size() != names.size()) return std::nullopt;
     CalcCells row;
@@ -126,11 +150,46 @@ std::optional<std::vector<CalcCells>> ReadJson(std::string_view output) {
   return rows;
 }
 
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(' ', at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// One design as text: "name value unit" lines, the values in one column; "-" for no value.
+std::optional<CalcCells> ReadDesign(const std::vector<std::string_view>& lines) {
+  CalcCells row;
+  std::vector<std::string> names;
+  std::size_t valueColumn = std::string_view::npos;
+  for (const std::string_view line : lines) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.size() < 2 || words.size() > 3 || line.ends_with(' ')) return std::nullopt;
+    const TextName* name = nullptr;
+    for (const TextName& candidate : kTextNames) {
+      if (words[0] == candidate.Label) name = &candidate;
+    }
+    if (name == nullptr) return std::nullopt;
+    const std::size_t column = static_cast<std::size_t>(words[1].data() - line.data());
+    if (valueColumn != std::string_view::npos && column != valueColumn) return std::nullopt;
+    valueColumn = column;
+    names.emplace_back(name->Field);
+    row[name->Field] = words[1] == "-" ? "" : std::string(words[1]);
+  }
+  if (!HasNames(names)) return std::nullopt;
+  return row;
+}
+
 // The text table: header cells apart by two blanks or more, each column's cells ending where
-// its header ends (the error column, last, starts where its header starts).
+// its header ends (the error column, last, starts where its header starts); "-" for no value.
 std::optional<std::vector<CalcCells>> ReadText(std::string_view output) {
   const std::vector<std::string_view> lines = Lines(output, "\n");
   if (lines.empty()) return std::nullopt;
+  if (std::optional<CalcCells> design = ReadDesign(lines)) return std::vector<CalcCells>{std::move(*design)};
   const std::string_view header = lines[0];
   struct Span {
     std::size_t Begin, End;
@@ -145,10 +204,16 @@ std::optional<std::vector<CalcCells>> ReadText(std::string_view output) {
     spans.push_back({begin, end});
     at = end;
   }
-  std::vector<std::string> names(kCalcFields);
-  const bool withError = spans.size() == kCalcFields.size() + 1;
-  if (withError) names.emplace_back("error");
-  if (spans.size() != names.size() || (withError && header.substr(spans.back().Begin) != "error")) return std::nullopt;
+  std::vector<std::string> names;
+  for (const Span& span : spans) {
+    const std::string_view text = header.substr(span.Begin, span.End - span.Begin);
+    if (text == "error") names.emplace_back("error");
+    for (const TextName& candidate : kTextNames) {
+      if (text == candidate.Header) names.emplace_back(candidate.Field);
+    }
+  }
+  if (names.size() != spans.size() || !HasNames(names)) return std::nullopt;
+  const bool withError = names.back() == "error";
 
   std::vector<CalcCells> rows;
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -163,7 +228,8 @@ std::optional<std::vector<CalcCells>> ReadText(std::string_view output) {
       const std::string_view cell = begin < line.size() ? line.substr(begin, std::min(end, line.size()) - begin) : "";
       // A right-aligned cell fills its column from the right; nothing may spill over.
       if (!error && end < line.size() && line[end] != ' ') return std::nullopt;
-      row[names[c]] = std::string(Trim(cell));
+      const std::string_view trimmed = Trim(cell);
+      row[names[c]] = !error && trimmed == "-" ? "" : std::string(trimmed);
       previous = end;
     }
     rows.push_back(std::move(row));
@@ -182,7 +248,8 @@ std::optional<Number> ReadNumber(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<CalcCells>> ReadCalcOutput(std::string_view format, std::string_view output) {
-  if (format == "csv") return ReadCsv(output);
+  if (format == "csv") return ReadCsv(output, "\n");
+  if (format == "csv-crlf") return ReadCsv(output, "\r\n");
   if (format == "json") return ReadJson(output);
   if (format == "text") return ReadText(output);
   return std::nullopt;

@@ -17,8 +17,8 @@ extern const std::vector<std::string> kCalcFields;
 // included). The error field is there only when the output carries one.
 using CalcCells = std::map<std::string, std::string>;
 
-// The rows of an output in the given format ("text", "csv" or "json"); nothing when the
-// output is not of the shape calc prints.
+// The rows of an output in the given format ("text", "csv" with LF, "csv-crlf" or "json"),
+// whatever fields it carries; nothing when the output is not of the shape calc prints.
 std::optional<std::vector<CalcCells>> ReadCalcOutput(std::string_view format, std::string_view output);
 
 // The single or double that printed digits read back to; nothing for a text that is not

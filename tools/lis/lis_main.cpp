@@ -29,7 +29,7 @@ constexpr const char* kSearchDirectories = LIS_SEARCH_DIRECTORIES;
 
 constexpr int kNotRegular = -1;
 
-constexpr const char* kUsage = "uso: lis [--] FILE";
+constexpr const char* kUsage = "usage: lis [--] FILE";
 
 // A terminal that cannot page gets the lines whole (it wraps them itself), written out in
 // pieces of about this size.
@@ -186,9 +186,10 @@ PagerRun RunUserPager(const std::string& path) {
   return {true, std::string("il programma PAGER \"") + pager + "\" non è riuscito" + PagerFailure(error, status)};
 }
 
+// Every terminal but a dumb one pages; without TERM it is taken for an xterm, as kalvor2 takes it.
 bool TerminalCanPage() {
   const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
 constexpr std::string_view kPressAnyKey = "Premere un tasto per tornare.";
@@ -200,15 +201,16 @@ struct CommandLine {
   std::string File;  // the file to show, or the unknown option
 };
 
-// One file name, or -h/--help or -V/--version alone. "--" ends the options, so that a file
-// whose name begins with "-" can still be named; a lone "-" is a file name.
+// One file name, or -h/--help or -V/--version, which answer whatever follows them. "--" ends
+// the options, so that a file whose name begins with "-" can still be named; a lone "-" is a
+// file name.
 CommandLine ParseCommandLine(int argc, char** argv) {
   int first = 1;
   if (argc > 1) {
     const std::string_view argument = argv[1];
     const bool help = argument == "-h" || argument == "--help";
     const bool version = argument == "-V" || argument == "--version";
-    if (help || version) return {argc != 2 ? Action::kBadCount : help ? Action::kHelp : Action::kVersion, {}};
+    if (help || version) return {help ? Action::kHelp : Action::kVersion, {}};
     if (argument == "--") {
       ++first;
     } else if (argument.size() > 1 && argument.front() == '-') {
@@ -236,15 +238,30 @@ int main(int argc, char** argv) {
     case Action::kHelp:
       std::printf(
           "%s\n"
-          "     lis -h | --help | -V | --version\n"
-          "Mostra un file di testo nel terminale: spazio o PgDn avanti, b o PgUp indietro,\n"
-          "frecce per riga, q o Esc per uscire. Con $PAGER impostato il file passa a quel programma.\n"
-          "Un nome senza directory che manca nella directory corrente si cerca tra i file\n"
-          "installati con kalvor2. Un file il cui nome comincia con \"-\" si apre dopo \"--\".\n",
+          "       lis -h | --help | -V | --version\n"
+          "\n"
+          "The notes viewer of kalvor2: shows a text file in the terminal. Space or PgDn\n"
+          "a page on, b or PgUp a page back, the arrows (j and k, Enter) a line, g or\n"
+          "Home the start, G or End the end, q or Esc quits. With $PAGER set, that\n"
+          "program gets the file instead. Into a pipe, or on a terminal that cannot page\n"
+          "(TERM=dumb), the file is printed whole. A bare name missing from the current\n"
+          "directory is looked for among the files installed with kalvor2. A file whose\n"
+          "name begins with \"-\" is named after \"--\". The viewer's own lines are in\n"
+          "Italian.\n"
+          "\n"
+          "Exit status: 0 shown; 1 the file cannot be opened, $PAGER failed, or this\n"
+          "answer not written; 2 bad arguments. See lis(1).\n"
+          "Report problems as kalvor2's README.md, installed with its documentation, says.\n",
           kUsage);
       return Answered();
     case Action::kVersion:
-      std::printf("lis %s\n", LIS_VERSION);
+      std::printf(
+          "lis %s\n"
+          "Copyright (c) 2026 the KALVOR-2 authors\n"
+          "License: MIT <https://opensource.org/licenses/MIT>\n"
+          "This is free software: you are free to change and redistribute it.\n"
+          "There is NO WARRANTY, to the extent permitted by law.\n",
+          LIS_VERSION);
       return Answered();
     case Action::kUnknownOption:
       std::fprintf(stderr, "lis: opzione non riconosciuta '%s'\nUsare 'lis --help' per ulteriori informazioni.\n",

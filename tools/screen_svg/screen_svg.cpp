@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "base/cp437.hpp"
 #include "base/palette.hpp"
@@ -103,8 +104,9 @@ void AppendBackgrounds(std::string& out, const Screen& screen, int row) {
   }
 }
 
-// The glyphs of a row: each run of one foreground colour between blocks as one text stretched
-// to its cells, so the columns line up in any monospace font; blocks as rectangles.
+// The glyphs of a row: each run of one foreground colour between blocks as one text whose
+// every glyph is placed at its own cell (one x a character), so the columns line up in any
+// font and no browser stretches or collapses them; blocks and box lines as shapes.
 void AppendGlyphs(std::string& out, const Screen& screen, int row) {
   const int y = (row - 1) * kCellHeight;
   for (int first = 1; first <= kScreenColumns;) {
@@ -131,10 +133,15 @@ void AppendGlyphs(std::string& out, const Screen& screen, int row) {
     bool ink = false;
     for (int column = first; column <= last; ++column) ink |= screen.At(row, column).Character != ' ';
     if (ink) {
-      char open[200];
-      std::snprintf(open, sizeof open,
-                    "<text x=\"%d\" y=\"%d\" textLength=\"%d\" lengthAdjust=\"spacingAndGlyphs\" fill=\"%s\">", x,
-                    y + kBaseline, (last - first + 1) * kCellWidth, kVgaHex[static_cast<std::size_t>(colour)].data());
+      // Blanks kept by the attribute on the text itself: Chromium collapses them when the
+      // attribute or the white-space property comes only from an enclosing element.
+      out += "<text xml:space=\"preserve\" x=\"";
+      for (int column = first; column <= last; ++column) {
+        if (column > first) out += ' ';
+        out += std::to_string((column - 1) * kCellWidth);
+      }
+      char open[80];
+      std::snprintf(open, sizeof open, "\" y=\"%d\" fill=\"%s\">", y + kBaseline, kVgaHex[static_cast<std::size_t>(colour)].data());
       out += open;
       for (int column = first; column <= last; ++column) AppendGlyph(out, screen.At(row, column).Character);
       out += "</text>\n";
