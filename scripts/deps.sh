@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: scripts/deps.sh [test | bench | lintian | web]
+# Usage: scripts/deps.sh [test | bench | lintian | web | windows]
 # Makes sure the Debian packages that building (and testing, benchmarking, checking the
 # package or building the web page) needs are present, on a machine as bare as a minimal Debian
 # install. As root it installs what is missing with apt-get; otherwise it names the packages
@@ -19,6 +19,10 @@ browser=(nodejs chromium chromium-driver python3-selenium)
 # kitty (on Mesa's software GL), rxvt-unicode, tmux and GNU screen, the font they all use,
 # and ImageMagick's import for the screenshots.
 realterm=(xvfb xdotool xterm kitty libgl1-mesa-dri rxvt-unicode tmux screen fonts-dejavu-core imagemagick python3)
+# The Windows build: Debian's mingw-w64 (the posix thread model) and GoogleTest's sources to
+# build for it; its tests run under wine (wine64 for 64-bit programs) and its release zip is
+# made by CPack, whose ZIP generator needs no zip program.
+windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 case "${1:-}" in
   test)
     # googletest; tmux for the end-to-end tests on a terminal, with ncurses-term for the
@@ -26,15 +30,16 @@ case "${1:-}" in
     # (libFuzzer) for the fuzz targets, by the package name that follows the default clang of
     # the release; dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian generator runs;
     # groff-base to check the manual pages; firefox-esr and a monospace font, in which the
-    # README's picture is drawn in both browsers.
+    # README's picture is drawn in both browsers; the Windows build and wine.
     packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base
-               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${realterm[@]}")
+               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${windows[@]}" "${realterm[@]}")
     ;;
   bench) packages+=(libbenchmark-dev libncurses-dev "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;
   web) packages+=("${web[@]}") ;;
+  windows) packages+=("${windows[@]}") ;;
   "") ;;
-  *) echo "usage: scripts/deps.sh [test | bench | lintian | web]" >&2; exit 2 ;;
+  *) echo "usage: scripts/deps.sh [test | bench | lintian | web | windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"selection_1", [] { return ScreenAfterKeys({kUp, kUp}); }},
         GoldenCase{"selection_2", [] { return ScreenAfterKeys({kUp}); }},
         GoldenCase{"diameter_plus", [] { return ScreenAfterKeys({kPlus}); }},
+        GoldenCase{"diameter_310", [] { return ScreenAfterKeys({kPageDown}); }},
         GoldenCase{"selection_4", [] { return ScreenAfterKeys({kDown}); }},
         GoldenCase{"selection_5", [] { return ScreenAfterKeys({kDown, kDown}); }},
         GoldenCase{"selection_6", [] { return ScreenAfterKeys({kDown, kDown, kDown}); }},

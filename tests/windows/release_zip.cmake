@@ -1,0 +1,40 @@
+# Makes the release zip with CPack and checks it: exactly the five files at its top, and the
+# program in it the sealed program of the build, which then runs under wine.
+#   cmake -DBUILD=<build tree> -DZIP=<zip name> -DWINE_RUN=<wine_run.sh> -DPREFIX=<wine prefix> -P release_zip.cmake
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD}/CPackConfig.cmake
+                WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${out}")
+endif()
+set(zip ${BUILD}/package/${ZIP})
+if(NOT EXISTS ${zip})
+  message(FATAL_ERROR "no ${zip}:\n${out}")
+endif()
+file(SIZE ${zip} size)
+message(STATUS "${ZIP}: ${size} bytes")
+
+set(unpacked ${BUILD}/package/unpacked)
+file(REMOVE_RECURSE ${unpacked})
+file(MAKE_DIRECTORY ${unpacked})
+file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${unpacked})
+file(GLOB_RECURSE entries RELATIVE ${unpacked} ${unpacked}/*)
+list(SORT entries)
+set(wanted LICENSE README.md kalvor2.exe lis.exe note.txt)
+if(NOT entries STREQUAL wanted)
+  message(FATAL_ERROR "the zip holds ${entries}, not ${wanted}")
+endif()
+file(SHA256 ${unpacked}/kalvor2.exe packed)
+file(SHA256 ${BUILD}/bin/kalvor2.exe built)
+if(NOT packed STREQUAL built)
+  message(FATAL_ERROR "the zip's kalvor2.exe is not the sealed program of the build")
+endif()
+execute_process(COMMAND ${WINE_RUN} ${PREFIX} ${unpacked}/kalvor2.exe --version
+                RESULT_VARIABLE status OUTPUT_VARIABLE version)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^kalvor2 [0-9.]+\n$")
+  message(FATAL_ERROR "the zip's kalvor2.exe --version said '${version}' (status ${status})")
+endif()
+execute_process(COMMAND ${WINE_RUN} ${PREFIX} ${unpacked}/lis.exe --version
+                RESULT_VARIABLE status OUTPUT_VARIABLE version)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^lis [0-9.]+\n$")
+  message(FATAL_ERROR "the zip's lis.exe --version said '${version}' (status ${status})")
+endif()
