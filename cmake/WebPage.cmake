@@ -3,8 +3,9 @@
 set(KALVOR_WEB_DIR ${PROJECT_BINARY_DIR}/page CACHE PATH "Where the web page is assembled")
 
 set(page_sources ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/kalvor2.js
-                 ${PROJECT_SOURCE_DIR}/web/kalvor2.css ${PROJECT_SOURCE_DIR}/note.txt
-                 ${PROJECT_SOURCE_DIR}/src/base/palette.hpp)
+                 ${PROJECT_SOURCE_DIR}/web/kalvor2.css ${PROJECT_SOURCE_DIR}/web/sw.js
+                 ${PROJECT_SOURCE_DIR}/web/icon.svg ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+                 ${PROJECT_SOURCE_DIR}/note.txt ${PROJECT_SOURCE_DIR}/src/base/palette.hpp)
 add_custom_command(
   OUTPUT ${KALVOR_WEB_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWASM=$<TARGET_FILE:kalvor2>

@@ -1,7 +1,8 @@
-# Assembles the web page (cmake -P): copies kalvor2.wasm and note.txt, writes the palette into
-# the style sheet and the wasm's integrity hash into the module, then the module's and the
-# style sheet's into index.html, so that the browser loads each only with the bytes the build
-# made.
+# Assembles the web page (cmake -P): copies kalvor2.wasm, note.txt, the icon and the manifest,
+# writes the palette into the style sheet and the wasm's integrity hash into the module, then
+# the module's and the style sheet's into index.html, so that the browser loads each only with
+# the bytes the build made, and last the service worker with its cache named after the hashes
+# of them all.
 #   -DSOURCE_DIR=<project>  -DWASM=<kalvor2.wasm>  -DOUT_DIR=<page folder>
 
 # "sha384-" and the base64 of the SHA-384 digest of `file`.
@@ -57,6 +58,8 @@ palette_css(palette)
 file(READ ${SOURCE_DIR}/web/kalvor2.css style)
 string(REPLACE "/* @KALVOR_PALETTE@ */\n" "${palette}" style "${style}")
 file(WRITE ${OUT_DIR}/kalvor2.css "${style}")
+file(COPY_FILE ${SOURCE_DIR}/web/icon.svg ${OUT_DIR}/icon.svg ONLY_IF_DIFFERENT)
+file(COPY_FILE ${SOURCE_DIR}/web/manifest.webmanifest ${OUT_DIR}/manifest.webmanifest ONLY_IF_DIFFERENT)
 
 integrity(${OUT_DIR}/kalvor2.wasm wasm_hash)
 file(READ ${SOURCE_DIR}/web/kalvor2.js module)
@@ -69,3 +72,16 @@ file(READ ${SOURCE_DIR}/web/index.html page)
 string(REPLACE "@KALVOR_MODULE_INTEGRITY@" "${module_hash}" page "${page}")
 string(REPLACE "@KALVOR_STYLE_INTEGRITY@" "${style_hash}" page "${page}")
 file(WRITE ${OUT_DIR}/index.html "${page}")
+
+# The service worker's cache is named after every file it keeps, so that a new build (any
+# byte of it) replaces the cached page as a whole.
+set(hashes "")
+foreach(name index.html kalvor2.js kalvor2.css kalvor2.wasm note.txt icon.svg manifest.webmanifest)
+  file(SHA256 ${OUT_DIR}/${name} hash)
+  string(APPEND hashes "${hash}")
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING "${version}" 0 16 version)
+file(READ ${SOURCE_DIR}/web/sw.js worker)
+string(REPLACE "@KALVOR_CACHE_VERSION@" "${version}" worker "${worker}")
+file(WRITE ${OUT_DIR}/sw.js "${worker}")

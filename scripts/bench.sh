@@ -4,7 +4,7 @@
 # first frame beside a one-screen ncurses program, resident memory under a flood of keys, the
 # rows per second of a 100,000-row calc sweep, and the time and memory of the start-up read of
 # hostile PARAM.DAT files; then the web page's sizes, its load to the splash and its key to
-# grid in headless Chromium.
+# grid and its resize in headless Chromium and Firefox ESR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -18,4 +18,4 @@ build/bench/bench/kalvor_load_bench "$@"
 
 cmake --preset wasm -DKALVOR_TESTS=OFF >/dev/null
 cmake --build --preset wasm -j "$(nproc)" >/dev/null
-/usr/bin/python3 bench/web_bench.py build/web
+node bench/web_bench.mjs build/web

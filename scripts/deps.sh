@@ -3,8 +3,10 @@
 # Makes sure the Debian packages that building (and testing, benchmarking, checking the
 # package or building the web page) needs are present, on a machine as bare as a minimal Debian
 # install. As root it installs what is missing with apt-get; otherwise it names the packages
-# and stops.
+# and stops. For the tests and the benchmarks it then installs the browser tests' node modules
+# from the npm registry, as tests/browser/package-lock.json locks them.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 # gzip compresses the manual pages and the documentation; it is essential on Debian, but
 # named so that a stripped-down image does not break the install. libtinfo-dev: the terminal's
@@ -12,9 +14,13 @@ set -euo pipefail
 packages=(cmake make g++ gzip libtinfo-dev)
 # The web page: Debian's clang 14 for wasm32-wasi with its linker, its archiver (llvm-14) and
 # its C and C++ libraries, and Python for the static server. Its tests and benchmark add node
-# (the exception runtime under WASI) and headless Chromium driven through Selenium.
+# (the exception runtime under WASI) and headless Chromium and Firefox ESR, driven by
+# puppeteer-core from the npm registry at the version tests/browser/package-lock.json locks.
 web=(clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
-browser=(nodejs chromium chromium-driver python3-selenium)
+# chromium-driver and python3-selenium: Chromium for the test that measures the README's picture.
+browser=(nodejs chromium chromium-driver python3-selenium firefox-esr)
+# Debian's npm is a package of its own; a node that brings its own npm conflicts with it.
+command -v npm >/dev/null 2>&1 || browser+=(npm)
 # The real terminals: an X server of its own with key presses through XTEST (xdotool), xterm,
 # kitty (on Mesa's software GL), rxvt-unicode, tmux and GNU screen, the font they all use,
 # and ImageMagick's import for the screenshots.
@@ -46,15 +52,31 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-if [[ $(id -u) -eq 0 ]]; then
-  echo "deps: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "These Debian packages are missing: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
-  exit 1
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
 fi
+
+# The browser tests' node modules, exactly as the lock file has them; again only when it changed.
+case "${1:-}" in
+  test | bench)
+    modules=tests/browser/node_modules
+    if ! cmp -s tests/browser/package-lock.json "$modules/.installed-lock.json"; then
+      echo "deps: installing the browser tests' node modules"
+      # Debian's node trusts only its own copy of the public roots; the system's bundle also
+      # holds the certificates that the machine's administrator added.
+      trust=()
+      [[ -r /etc/ssl/certs/ca-certificates.crt ]] && trust=(--cafile /etc/ssl/certs/ca-certificates.crt)
+      PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error "${trust[@]}"
+      cp tests/browser/package-lock.json "$modules/.installed-lock.json"
+    fi
+    ;;
+esac

@@ -2,10 +2,10 @@
 # Sets up, builds and runs every test: the unit and end-to-end suites in the debug build
 # (warnings as errors), the debug program in real terminals (xterm, kitty and rxvt-unicode
 # under Xvfb with real key presses, tmux and GNU screen), the web build's tests (its exception
-# runtime under node, the page in headless Chromium against the golden screens), the Windows
-# build's (its unit tests under wine, kalvor2.exe under wine in tmux against the golden
-# screens, the release zip), each fuzz target for a bounded time, and the suites again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Every stage runs even
+# runtime under node, the page in headless Chromium and Firefox ESR against the golden
+# screens), the Windows build's (its unit tests under wine, kalvor2.exe under wine in tmux
+# against the golden screens, the release zip), each fuzz target for a bounded time, and the
+# suites again under AddressSanitizer and UndefinedBehaviorSanitizer. Every stage runs even
 # when an earlier one fails; the run ends with the skipped tests and their reasons, then one
 # line over all stages:
 #   test.sh: N passed, N failed, N skipped

@@ -1,18 +1,23 @@
-// KALVOR-2 in a web page. Loads kalvor2.wasm (the program itself, compiled from the same
-// sources as the terminal program), draws the 80 x 25 screen it shows as a grid of cells, hands
-// it the key presses and the ends of its pauses, keeps PARAM.DAT in localStorage and shows the
-// notes when the program runs its viewer.
+// KALVOR-2 in a web page. Loads kalvor2.wasm (the program itself and its notes viewer, compiled
+// from the same sources as the terminal programs), draws the 80 x 25 screen it shows on a
+// canvas, hands it the key presses and the ends of its pauses, and keeps PARAM.DAT in
+// localStorage.
 //
-// window.kalvor2, for tests and for pages that embed the program:
+// The panel is the element <kalvor2-panel>, which a page can place anywhere (with this module
+// and kalvor2.css); it takes keys only while it has the focus, and on a touch screen shows
+// keys of its own. The attribute `whole-page` makes it the whole window, focused at load; the
+// page of this folder is one, and is also window.kalvor2. Each element has, for tests and
+// for the pages that embed it:
 //   screenText()             the screen as 25 strings of 80 characters, as drawn
 //   cell(row, column)        { char, fg, bg } of one drawn cell (rows and columns from 1),
-//                            with the PC colour numbers of what the browser shows
+//                            with the PC colour numbers of the colours it was painted in
 //   press(code, key, mods)   a key press as a KeyboardEvent gives it: its code ("KeyM"), its
 //                            key ("m") and its modifiers, a number (Shift 1, Alt 2, Ctrl 4,
 //                            Meta 8) or an object { shift, alt, ctrl, meta }; true when the
-//                            page takes the key
-//   state()                  "panel", "pause", "viewer" or "ended"
-//   restart()                starts the program again after it ended
+//                            panel takes the key, false when it is the browser's
+//   state()                  "loading", "panel", "pause", "viewer", "ended" or "failed"
+//   restart()                starts the program again
+//   announcement()           what the panel last told a screen reader
 //   ready                    a promise, settled once the program shows its first screen
 //   timings                  { splash }: milliseconds from the start of the page's load to
 //                            the splash drawn in the grid
@@ -24,326 +29,13 @@ const ROWS = 25;
 const COLUMNS = 80;
 const STORAGE_PREFIX = 'kalvor2/';
 const STATES = ['panel', 'pause', 'viewer', 'ended'];
-const [PANEL, PAUSE, VIEWER, ENDED] = [0, 1, 2, 3];
+const [PAUSE, VIEWER, ENDED] = [1, 2, 3];
+const BLINK_MS = 500;
+// When the on-screen keys show, and when they stand beside the grid: as kalvor2.css has it.
+const KEYS_SHOWN = matchMedia('(pointer: coarse), (max-width: 720px)');
+const KEYS_BESIDE = matchMedia('(pointer: coarse) and (orientation: landscape)');
 
-const screenElement = document.getElementById('screen');
-const viewerElement = document.getElementById('viewer');
-const endedElement = document.getElementById('ended');
-const noticeElement = document.getElementById('notice');
-
-let exports = null;
-let executableIntact = false;
-const timings = { splash: null };
-
-// ---- The grid ---------------------------------------------------------------------------
-
-const rows = [];
-const cells = [];
-for (let row = 0; row < ROWS; row += 1) {
-  const rowElement = document.createElement('div');
-  rowElement.className = 'row';
-  for (let column = 0; column < COLUMNS; column += 1) {
-    const cell = document.createElement('span');
-    cell.textContent = ' ';
-    rowElement.appendChild(cell);
-    cells.push(cell);
-  }
-  rows.push(rowElement);
-  screenElement.appendChild(rowElement);
-}
-
-// What each cell shows now, as the program hands it over: the glyph's code point in bits 0-20,
-// the PC colour attribute in bits 24-31.
-const drawn = new Uint32Array(ROWS * COLUMNS).fill(0xFFFFFFFF);
-let drawnSerial = -1;
-
-function draw() {
-  const serial = exports.kalvor_shown_serial();
-  if (serial === drawnSerial) return;
-  drawnSerial = serial;
-  const shown = new Uint32Array(exports.memory.buffer, exports.kalvor_cells(), ROWS * COLUMNS);
-  for (let i = 0; i < shown.length; i += 1) {
-    const value = shown[i];
-    if (value === drawn[i]) continue;
-    const cell = cells[i];
-    if ((value & 0x1FFFFF) !== (drawn[i] & 0x1FFFFF)) cell.textContent = String.fromCodePoint(value & 0x1FFFFF);
-    const attribute = value >>> 24;
-    if (attribute !== drawn[i] >>> 24 || drawn[i] === 0xFFFFFFFF) {
-      cell.className = `f${attribute & 15} b${(attribute >> 4) & 7}${attribute & 128 ? ' blink' : ''}`;
-    }
-    drawn[i] = value;
-  }
-}
-
-// The colours as the browser resolves the style sheet's classes, to read a drawn cell back
-// as PC colour numbers.
-const foregroundNumbers = new Map();
-const backgroundNumbers = new Map();
-function learnColours() {
-  const probe = document.createElement('span');
-  screenElement.appendChild(probe);
-  for (let n = 15; n >= 0; n -= 1) {
-    probe.className = `f${n}`;
-    foregroundNumbers.set(getComputedStyle(probe).color, n);
-  }
-  for (let n = 7; n >= 0; n -= 1) {
-    probe.className = `b${n}`;
-    backgroundNumbers.set(getComputedStyle(probe).backgroundColor, n);
-  }
-  probe.remove();
-}
-
-// The largest font size at which the grid fits the window.
-function fit() {
-  screenElement.style.fontSize = '100px';
-  const width = screenElement.offsetWidth / 100;
-  const height = screenElement.offsetHeight / 100;
-  const size = Math.max(4, Math.floor(Math.min(window.innerWidth / width, window.innerHeight / height) * 0.98 * 10) / 10);
-  screenElement.style.fontSize = `${size}px`;
-  viewerElement.style.fontSize = `${size}px`;
-}
-
-// ---- The notes viewer, with the keys of lis -----------------------------------------------
-
-const viewer = { open: false, hold: 0, title: '', lines: [], top: 0, failed: false };
-const PAGE_LINES = ROWS - 1;
-
-// The text as screen lines: tabs to every eighth column, long lines wrapped at the width.
-function screenLines(text) {
-  const lines = [];
-  for (const raw of text.replace(/\r\n?/g, '\n').replace(/\n$/, '').split('\n')) {
-    let line = [];
-    for (const character of raw) {
-      if (character === '\t') {
-        do line.push(' '); while (line.length % 8 !== 0 && line.length < COLUMNS);
-      } else {
-        line.push(character);
-      }
-      if (line.length >= COLUMNS) {
-        lines.push(line.join(''));
-        line = [];
-      }
-    }
-    if (line.length > 0 || raw.length === 0) lines.push(line.join(''));
-  }
-  return lines;
-}
-
-function drawViewer() {
-  const last = Math.min(viewer.top + PAGE_LINES, viewer.lines.length);
-  const page = [];
-  for (let i = 0; i < PAGE_LINES; i += 1) page.push(viewer.lines[viewer.top + i] ?? '');
-  const status = viewer.failed
-    ? viewer.status
-    : ` ${viewer.title}  righe ${viewer.lines.length === 0 ? 0 : viewer.top + 1}-${last} di ${viewer.lines.length}` +
-      `${last >= viewer.lines.length ? ' (fine)' : ''}  (q/Esc esce, spazio avanti, b indietro) `;
-  viewerElement.replaceChildren(
-    ...page.map((text) => Object.assign(document.createElement('span'), { className: 'row', textContent: text || ' ' })),
-    Object.assign(document.createElement('span'), { className: 'row status', textContent: [...status].slice(0, COLUMNS - 1).join('') }),
-  );
-}
-
-async function openViewer(hold, file) {
-  viewer.open = true;
-  viewer.hold = hold;
-  viewer.title = file;
-  viewer.top = 0;
-  viewer.failed = false;
-  try {
-    const response = await fetch(file, { cache: 'no-cache' });
-    if (!response.ok) throw new Error(response.status === 404 ? 'File o directory non esistente' : response.statusText);
-    viewer.lines = screenLines(await response.text());
-  } catch (error) {
-    viewer.lines = [];
-    viewer.failed = true;
-    viewer.status = `lis: impossibile aprire ${file}: ${error.message} Premere un tasto per tornare.`;
-  }
-  if (viewer.hold !== hold || !viewer.open) return;
-  viewerElement.hidden = false;
-  drawViewer();
-}
-
-function closeViewer() {
-  viewer.open = false;
-  viewerElement.hidden = true;
-  exports.kalvor_hold_ended(viewer.hold);
-  sync();
-}
-
-function viewerKey(code, key, modifiers) {
-  if (viewer.failed) {
-    closeViewer();
-    return;
-  }
-  const ctrl = (modifiers & 4) !== 0;
-  const lastTop = Math.max(0, viewer.lines.length - PAGE_LINES);
-  const move = (top) => { viewer.top = Math.min(Math.max(top, 0), lastTop); };
-  if (key === 'q' || key === 'Q' || code === 'Escape' || (ctrl && code === 'KeyC')) {
-    closeViewer();
-    return;
-  }
-  if (key === ' ' || key === 'f' || code === 'PageDown' || (ctrl && code === 'KeyF')) move(viewer.top + PAGE_LINES);
-  else if (key === 'b' || code === 'PageUp' || (ctrl && code === 'KeyB')) move(viewer.top - PAGE_LINES);
-  else if (key === 'j' || key === 'e' || code === 'Enter' || code === 'NumpadEnter' || code === 'ArrowDown') move(viewer.top + 1);
-  else if (key === 'k' || key === 'y' || code === 'ArrowUp') move(viewer.top - 1);
-  else if (key === 'g' || key === '<' || code === 'Home') move(0);
-  else if (key === 'G' || key === '>' || code === 'End') move(lastTop);
-  drawViewer();
-}
-
-// ---- The program's state ----------------------------------------------------------------
-
-let timer = null;
-let timerHold = -1;
-
-function sync() {
-  draw();
-  const state = exports.kalvor_state();
-  const hold = exports.kalvor_hold();
-  if (state === PAUSE && hold !== timerHold) {
-    clearTimeout(timer);
-    timerHold = hold;
-    const milliseconds = exports.kalvor_hold_milliseconds();
-    timer = milliseconds >= 0 ? setTimeout(() => { exports.kalvor_hold_ended(hold); sync(); }, milliseconds) : null;
-  } else if (state !== PAUSE && timer !== null) {
-    clearTimeout(timer);
-    timer = null;
-    timerHold = -1;
-  }
-  if (state === VIEWER && !viewer.open) openViewer(hold, readText(exports.kalvor_viewer_file()));
-  endedElement.hidden = state !== ENDED;
-}
-
-function begin() {
-  endedElement.hidden = true;
-  drawnSerial = -1;
-  exports.kalvor_begin(executableIntact ? 1 : 0);
-  sync();
-}
-
-// ---- Keys -------------------------------------------------------------------------------
-
-function modifierBits(modifiers) {
-  if (typeof modifiers === 'number') return modifiers;
-  const m = modifiers ?? {};
-  return (m.shift || m.shiftKey ? 1 : 0) | (m.alt || m.altKey ? 2 : 0) | (m.ctrl || m.ctrlKey ? 4 : 0) |
-         (m.meta || m.metaKey ? 8 : 0);
-}
-
-const codeBytes = new TextEncoder();
-
-// One key press; true when the page takes it.
-function press(code, key, modifiers) {
-  if (exports === null) return false;
-  const bits = modifierBits(modifiers);
-  if ((bits & 8) !== 0) return false;
-  if (viewer.open) {
-    viewerKey(code, key, bits);
-    return true;
-  }
-  const state = exports.kalvor_state();
-  if (state === ENDED) {
-    if (code !== 'Enter' && code !== 'NumpadEnter') return false;
-    begin();
-    return true;
-  }
-  const bytes = codeBytes.encode(String(code)).slice(0, 64);
-  new Uint8Array(exports.memory.buffer, exports.kalvor_key_code(), bytes.length).set(bytes);
-  const characters = [...String(key)];
-  const typed = characters.length === 1 ? characters[0].codePointAt(0) : 0;
-  const taken = exports.kalvor_press(bytes.length, typed, bits) === 1;
-  sync();
-  return taken;
-}
-
-window.addEventListener('keydown', (event) => {
-  if (event.isComposing) return;
-  if (press(event.code, event.key, event)) event.preventDefault();
-});
-
-document.getElementById('restart').addEventListener('click', () => {
-  begin();
-  screenElement.focus();
-});
-
-// ---- The module and its imports ---------------------------------------------------------
-
-const textDecoder = new TextDecoder();
-
-function bytesAt(pointer, length) { return new Uint8Array(exports.memory.buffer, pointer, length); }
-
-function readText(pointer) {
-  const memory = new Uint8Array(exports.memory.buffer);
-  let end = pointer;
-  while (memory[end] !== 0) end += 1;
-  return textDecoder.decode(memory.subarray(pointer, end));
-}
-
-// The bytes of a file as a string of one character per byte, which localStorage keeps as it is.
-function storedText(name) {
-  try {
-    return window.localStorage.getItem(STORAGE_PREFIX + name);
-  } catch {
-    return null;  // no storage at all: no file
-  }
-}
-
-const programImports = {
-  storage_size(name, length) {
-    const text = storedText(textDecoder.decode(bytesAt(name, length)));
-    return text === null ? -1 : text.length;
-  },
-  storage_read(name, length, into) {
-    const text = storedText(textDecoder.decode(bytesAt(name, length))) ?? '';
-    const target = bytesAt(into, text.length);
-    for (let i = 0; i < text.length; i += 1) target[i] = text.charCodeAt(i) & 0xFF;
-  },
-  storage_write(name, length, bytes, count) {
-    const source = bytesAt(bytes, count);
-    let text = '';
-    for (let i = 0; i < source.length; i += 1) text += String.fromCharCode(source[i]);
-    try {
-      window.localStorage.setItem(STORAGE_PREFIX + textDecoder.decode(bytesAt(name, length)), text);
-      return 1;
-    } catch {
-      return 0;  // over the quota, or a storage that refuses writes
-    }
-  },
-};
-
-// The C library's calls to the system. The program reads no file, clock or environment
-// through them; what the library asks for at start-up gets an empty answer.
-function systemImports(module) {
-  const ENOSYS = 52;
-  const calls = {
-    args_sizes_get(count, size) { new DataView(exports.memory.buffer).setUint32(count, 0, true); new DataView(exports.memory.buffer).setUint32(size, 0, true); return 0; },
-    environ_sizes_get(count, size) { new DataView(exports.memory.buffer).setUint32(count, 0, true); new DataView(exports.memory.buffer).setUint32(size, 0, true); return 0; },
-    args_get() { return 0; },
-    environ_get() { return 0; },
-    fd_write(fd, iovs, iovsLength, written) {
-      const view = new DataView(exports.memory.buffer);
-      let total = 0;
-      let text = '';
-      for (let i = 0; i < iovsLength; i += 1) {
-        const pointer = view.getUint32(iovs + i * 8, true);
-        const length = view.getUint32(iovs + i * 8 + 4, true);
-        text += textDecoder.decode(bytesAt(pointer, length));
-        total += length;
-      }
-      if (fd === 2) console.error(text); else console.log(text);
-      view.setUint32(written, total, true);
-      return 0;
-    },
-    random_get(pointer, length) { crypto.getRandomValues(bytesAt(pointer, length)); return 0; },
-    proc_exit(status) { throw new Error(`kalvor2.wasm ended with status ${status}`); },
-  };
-  const imports = {};
-  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
-    if (from !== 'wasi_snapshot_preview1' || kind !== 'function') continue;
-    imports[name] = calls[name] ?? (() => ENOSYS);
-  }
-  return imports;
-}
+// ---- The module, fetched and checked once for every panel of the page ---------------------
 
 function base64(bytes) {
   let binary = '';
@@ -361,43 +53,691 @@ async function sealIntact(bytes) {
   return `sha384-${base64(digest)}` === WASM_INTEGRITY;
 }
 
-async function load() {
-  const response = await fetch('kalvor2.wasm', { integrity: WASM_INTEGRITY });
+const wasmAddress = new URL('kalvor2.wasm', import.meta.url);
+
+async function fetchProgram() {
+  let response;
+  try {
+    response = await fetch(wasmAddress, { integrity: WASM_INTEGRITY });
+  } catch (error) {
+    // A fetch refused by the integrity check and one that never reached the server fail
+    // alike; asking for the headers alone tells them apart without taking the bytes.
+    const reachable = await fetch(wasmAddress, { method: 'HEAD', cache: 'no-store' }).then((r) => r.ok, () => false);
+    throw new Error(reachable
+      ? 'kalvor2.wasm è stato rifiutato dal controllo d\u2019integrità (Subresource Integrity): i suoi byte non sono quelli della build.'
+      : `kalvor2.wasm non si è potuto scaricare (${error.message}).`);
+  }
   if (!response.ok) throw new Error(`kalvor2.wasm: ${response.status} ${response.statusText}`);
   const bytes = await response.arrayBuffer();
-  executableIntact = await sealIntact(bytes);
-  const module = await WebAssembly.compile(bytes);
-  const instance = await WebAssembly.instantiate(module, {
-    kalvor2: programImports,
-    wasi_snapshot_preview1: systemImports(module),
-  });
-  exports = instance.exports;
-  exports._initialize();
-  learnColours();
-  fit();
-  window.addEventListener('resize', fit);
-  begin();
-  timings.splash = performance.now();
-  screenElement.focus();
+  const intact = await sealIntact(bytes);
+  return { module: await WebAssembly.compile(bytes), intact };
 }
 
-const ready = load().catch((error) => {
-  noticeElement.hidden = false;
-  noticeElement.textContent = `KALVOR-2 non si avvia: ${error.message}`;
-  throw error;
-});
+let program = null;
+function loadProgram() {
+  program ??= fetchProgram();
+  return program;
+}
 
-window.kalvor2 = {
-  ready,
-  timings,
-  screenText: () => rows.map((row) => row.textContent),
+// ---- Drawing the cells --------------------------------------------------------------------
+
+// The box-drawing characters of code page 437 by their four arms (up, right, down, left):
+// 0 none, 1 a single line, 2 a double one.
+const BOX_ARMS = new Map(Object.entries({
+  '─': '0101', '│': '1010', '┌': '0110', '┐': '0011', '└': '1100', '┘': '1001', '├': '1110',
+  '┤': '1011', '┬': '0111', '┴': '1101', '┼': '1111', '═': '0202', '║': '2020', '╒': '0210',
+  '╓': '0120', '╔': '0220', '╕': '0012', '╖': '0021', '╗': '0022', '╘': '1200', '╙': '2100',
+  '╚': '2200', '╛': '1002', '╜': '2001', '╝': '2002', '╞': '1210', '╟': '2120', '╠': '2220',
+  '╡': '1012', '╢': '2021', '╣': '2022', '╤': '0212', '╥': '0121', '╦': '0222', '╧': '1202',
+  '╨': '2101', '╩': '2202', '╪': '1212', '╫': '2121', '╬': '2222',
+}).map(([character, arms]) => [character.codePointAt(0), [...arms].map(Number)]));
+
+const SHADES = new Map([[0x2591, 0.25], [0x2592, 0.5], [0x2593, 0.75]]);
+const SHAPES = new Set([0x2588, 0x2580, 0x2584, 0x258C, 0x2590, ...SHADES.keys(), ...BOX_ARMS.keys()]);
+
+// Paints the block and line characters with whole pixels, so that neighbours join without a
+// seam at any size; true when `code` is one of them.
+function paintShape(context, code, x, y, width, height) {
+  const halfHeight = Math.round(height / 2);
+  const halfWidth = Math.round(width / 2);
+  switch (code) {
+    case 0x2588: context.fillRect(x, y, width, height); return true;                          // █
+    case 0x2580: context.fillRect(x, y, width, halfHeight); return true;                      // ▀
+    case 0x2584: context.fillRect(x, y + halfHeight, width, height - halfHeight); return true; // ▄
+    case 0x258C: context.fillRect(x, y, halfWidth, height); return true;                      // ▌
+    case 0x2590: context.fillRect(x + halfWidth, y, width - halfWidth, height); return true;  // ▐
+    default: break;
+  }
+  const shade = SHADES.get(code);
+  if (shade !== undefined) {
+    context.globalAlpha = shade;
+    context.fillRect(x, y, width, height);
+    context.globalAlpha = 1;
+    return true;
+  }
+  const arms = BOX_ARMS.get(code);
+  if (arms === undefined) return false;
+  const line = Math.max(1, Math.round(height / 16));
+  const gap = Math.max(line, Math.round(width / 8));
+  // The centre lines and, for a double arm, the pair either side of them.
+  const cx = x + Math.floor((width - line) / 2);
+  const cy = y + Math.floor((height - line) / 2);
+  const [up, right, down, left] = arms;
+  const vertical = (from, to, kind) => {
+    if (kind === 1) context.fillRect(cx, from, line, to - from);
+    if (kind === 2) { context.fillRect(cx - gap, from, line, to - from); context.fillRect(cx + gap, from, line, to - from); }
+  };
+  const horizontal = (from, to, kind) => {
+    if (kind === 1) context.fillRect(from, cy, to - from, line);
+    if (kind === 2) { context.fillRect(from, cy - gap, to - from, line); context.fillRect(from, cy + gap, to - from, line); }
+  };
+  // Each arm runs from the far side of the crossing lines to the cell's edge.
+  const reachV = Math.max(right, left) === 2 ? gap : 0;
+  const reachH = Math.max(up, down) === 2 ? gap : 0;
+  vertical(y, cy + line + reachV, up);
+  vertical(cy - reachV, y + height, down);
+  horizontal(cx - reachH, x + width, right);
+  horizontal(x, cx + line + reachH, left);
+  return true;
+}
+
+// ---- The panel element --------------------------------------------------------------------
+
+// The on-screen keys: what each sends, as a keyboard would, and its name for a screen reader.
+const PANEL_KEYS = [
+  ['↑', 'ArrowUp', 'ArrowUp', 'Su: voce precedente'],
+  ['↓', 'ArrowDown', 'ArrowDown', 'Giù: voce seguente'],
+  ['+', 'NumpadAdd', '+', 'Più: aumenta'],
+  ['−', 'NumpadSubtract', '-', 'Meno: diminuisce'],
+  ['PgUp', 'PageUp', 'PageUp', 'Pagina su: aumenta di molto'],
+  ['PgDn', 'PageDown', 'PageDown', 'Pagina giù: diminuisce di molto'],
+  ['←', 'ArrowLeft', 'ArrowLeft', 'Sinistra'],
+  ['→', 'ArrowRight', 'ArrowRight', 'Destra'],
+  ['Q', 'KeyQ', 'q', 'Q: ricalcola'],
+  ['F', 'KeyF', 'f', 'F: spaziatura fissa'],
+  ['N', 'KeyN', 'n', 'N: riga della precisione'],
+  ['M', 'KeyM', 'm', 'M: memorizza i parametri'],
+  ['H', 'KeyH', 'h', 'H: leggi le note'],
+  ['Esc', 'Escape', 'Escape', 'Esc: esci'],
+];
+const VIEWER_KEYS = [
+  ['PgDn', 'PageDown', 'PageDown', 'Pagina seguente delle note'],
+  ['PgUp', 'PageUp', 'PageUp', 'Pagina precedente delle note'],
+  ['Indietro', 'KeyQ', 'q', 'Torna al pannello'],
+];
+
+function modifierBits(modifiers) {
+  if (typeof modifiers === 'number') return modifiers;
+  const m = modifiers ?? {};
+  return (m.shift || m.shiftKey ? 1 : 0) | (m.alt || m.altKey ? 2 : 0) | (m.ctrl || m.ctrlKey ? 4 : 0) |
+         (m.meta || m.metaKey ? 8 : 0);
+}
+
+const textEncoder = new TextEncoder();
+const textDecoder = new TextDecoder();
+
+class Kalvor2Panel extends HTMLElement {
+  constructor() {
+    super();
+    this.exports = null;
+    this.intact = false;
+    this.failed = false;
+    this.timings = { splash: null };
+    this.drawn = new Uint32Array(ROWS * COLUMNS).fill(0xFFFFFFFF);
+    this.drawnSerial = -1;
+    this.timer = null;
+    this.timerHold = -1;
+    this.viewerHold = -1;
+    this.spoken = '';
+    this.blinkOn = true;
+    this.blinkTimer = null;
+    this.metrics = null;
+    this.foreground = [];
+    this.background = [];
+    this.colourNumbers = new Map();
+  }
+
+  connectedCallback() {
+    if (this.grid) return;
+    this.tabIndex = 0;
+    this.setAttribute('role', 'application');
+    this.setAttribute('aria-label', 'KALVOR-2, calcolo di bobine cilindriche');
+    this.setAttribute('aria-roledescription', 'pannello');
+
+    this.frame = this.appendChild(Object.assign(document.createElement('div'), { className: 'k2-frame' }));
+    // The grid shows the top left of its canvas, which only ever grows: a smaller grid paints
+    // into the bitmap it has.
+    this.grid = this.frame.appendChild(Object.assign(document.createElement('div'), { className: 'k2-grid' }));
+    this.grid.setAttribute('aria-hidden', 'true');
+    this.canvas = this.grid.appendChild(document.createElement('canvas'));
+    this.keys = this.appendChild(Object.assign(document.createElement('div'), { className: 'k2-keys' }));
+    this.keys.setAttribute('role', 'toolbar');
+    this.keys.setAttribute('aria-label', 'Tasti del pannello');
+    this.panelKeys = PANEL_KEYS.map((key) => this.addKey(key));
+    this.viewerKeys = VIEWER_KEYS.map((key) => this.addKey(key));
+    this.live = this.appendChild(Object.assign(document.createElement('div'), { className: 'k2-live' }));
+    this.live.setAttribute('role', 'status');
+    this.live.setAttribute('aria-live', 'polite');
+    this.ended = this.appendChild(Object.assign(document.createElement('p'), { className: 'k2-ended', hidden: true }));
+    this.ended.append('KALVOR-2 è terminato.');
+    this.ended.appendChild(this.restartButton('Avvia di nuovo KALVOR-2'));
+    this.notice = this.appendChild(Object.assign(document.createElement('p'), { className: 'k2-notice', hidden: true }));
+    this.notice.setAttribute('role', 'alert');
+    this.showKeys();
+
+    this.addEventListener('keydown', (event) => {
+      // Only keys typed into the panel itself: a form beside it, or inside it, keeps its own.
+      if (event.target !== this || event.isComposing) return;
+      if (this.press(event.code, event.key, event)) event.preventDefault();
+    });
+    this.addEventListener('pointerdown', () => this.focus({ preventScroll: true }));
+
+    this.learnColours();
+    this.resizer = new ResizeObserver((entries) => this.fit(entries[entries.length - 1].contentRect));
+    this.resizer.observe(this.frame);
+    this.ready = this.start();
+    this.ready.catch(() => {});  // told on the page; a test that waits for it sees the failure
+    if (this.hasAttribute('whole-page')) this.focus({ preventScroll: true });
+  }
+
+  addKey([label, code, key, name]) {
+    const button = this.keys.appendChild(Object.assign(document.createElement('button'), { type: 'button', textContent: label }));
+    button.tabIndex = -1;  // the panel keeps the focus, and with it the keyboard
+    button.setAttribute('aria-label', name);
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      this.press(code, key, 0);
+      this.focus({ preventScroll: true });
+    });
+    return button;
+  }
+
+  restartButton(label) {
+    const button = Object.assign(document.createElement('button'), { type: 'button', textContent: label });
+    button.addEventListener('click', () => {
+      this.restart();
+      this.focus({ preventScroll: true });
+    });
+    return button;
+  }
+
+  showKeys() {
+    const viewer = this.exports !== null && this.exports.kalvor_state() === VIEWER;
+    for (const button of this.panelKeys) button.hidden = viewer;
+    for (const button of this.viewerKeys) button.hidden = !viewer;
+  }
+
+  // ---- Start-up and failures --------------------------------------------------------------
+
+  async start() {
+    if (location.protocol === 'file:') {
+      this.failed = true;  // the page itself says how to open it
+      throw new Error('KALVOR-2 va aperto da un server web, non come file');
+    }
+    try {
+      const { module, intact } = await loadProgram();
+      this.intact = intact;
+      const instance = await WebAssembly.instantiate(module, {
+        kalvor2: this.programImports(),
+        wasi_snapshot_preview1: this.systemImports(module),
+      });
+      this.exports = instance.exports;
+      this.exports._initialize();
+      this.begin();
+      this.timings.splash = performance.now();
+    } catch (error) {
+      this.fail(`KALVOR-2 non si avvia: ${error.message}`, error, false);
+      throw error;
+    }
+  }
+
+  // Shows what went wrong, with a restart when the program had run; logs it once.
+  fail(text, error, canRestart) {
+    if (!this.failed) console.error(`KALVOR-2: ${error.message}\n${error.stack ?? ''}`);
+    this.failed = true;
+    clearTimeout(this.timer);
+    this.timer = null;
+    this.notice.replaceChildren(text);
+    if (canRestart) this.notice.appendChild(this.restartButton('Riavvia'));
+    this.notice.hidden = false;
+  }
+
+  // Runs a piece of the page's work on the program; an error in it stops the program with a
+  // notice instead of leaving a screen that no longer answers.
+  guard(work, otherwise) {
+    if (this.failed) return otherwise;
+    try {
+      return work();
+    } catch (error) {
+      this.fail(`KALVOR-2 si è fermato per un errore: ${error.message}`, error, true);
+      return otherwise;
+    }
+  }
+
+  begin() {
+    this.failed = false;
+    this.notice.hidden = true;
+    this.ended.hidden = true;
+    this.drawnSerial = -1;
+    this.viewerHold = -1;
+    this.exports.kalvor_begin(this.intact ? 1 : 0);
+    this.sync();
+  }
+
+  restart() {
+    if (this.exports === null) return;
+    this.failed = false;
+    this.guard(() => this.begin());
+  }
+
+  state() {
+    if (this.failed) return 'failed';
+    return this.exports === null ? 'loading' : STATES[this.exports.kalvor_state()];
+  }
+
+  // ---- The program's state -----------------------------------------------------------------
+
+  sync() {
+    const exports = this.exports;
+    this.draw();
+    const state = exports.kalvor_state();
+    const hold = exports.kalvor_hold();
+    if (state === PAUSE && hold !== this.timerHold) {
+      clearTimeout(this.timer);
+      this.timerHold = hold;
+      const milliseconds = exports.kalvor_hold_milliseconds();
+      this.timer = milliseconds >= 0
+        ? setTimeout(() => this.guard(() => { exports.kalvor_hold_ended(hold); this.sync(); }), milliseconds)
+        : null;
+    } else if (state !== PAUSE && this.timer !== null) {
+      clearTimeout(this.timer);
+      this.timer = null;
+      this.timerHold = -1;
+    }
+    if (state === VIEWER && hold !== this.viewerHold) {
+      this.viewerHold = hold;
+      this.openViewer(hold, this.readText(exports.kalvor_viewer_file()));
+    }
+    this.ended.hidden = state !== ENDED;
+    this.showKeys();
+    this.speak();
+  }
+
+  // Fetches the notes for lis's page in the program.
+  async openViewer(hold, file) {
+    let bytes = null;
+    let reason = '';
+    try {
+      const response = await fetch(new URL(file, document.baseURI), { cache: 'no-cache' });
+      if (!response.ok) throw new Error(response.status === 404 ? 'File o directory non esistente' : response.statusText);
+      bytes = new Uint8Array(await response.arrayBuffer());
+    } catch (error) {
+      reason = error.message;
+    }
+    if (this.exports.kalvor_state() !== VIEWER || this.exports.kalvor_hold() !== hold) return;
+    this.guard(() => {
+      const data = bytes ?? textEncoder.encode(reason);
+      const at = this.exports.kalvor_viewer_bytes(data.length);
+      new Uint8Array(this.exports.memory.buffer, at, data.length).set(data);
+      if (bytes !== null) this.exports.kalvor_viewer_open(); else this.exports.kalvor_viewer_failed();
+      this.sync();
+    });
+  }
+
+  // ---- Keys --------------------------------------------------------------------------------
+
+  // One key press; true when the panel takes it.
+  press(code, key, modifiers) {
+    if (this.exports === null || this.failed) return false;
+    return this.guard(() => {
+      const exports = this.exports;
+      const bits = modifierBits(modifiers);
+      const state = exports.kalvor_state();
+      if (state === ENDED) {
+        if (code !== 'Enter' && code !== 'NumpadEnter') return false;
+        this.begin();
+        return true;
+      }
+      const bytes = textEncoder.encode(String(code)).slice(0, 64);
+      new Uint8Array(exports.memory.buffer, exports.kalvor_key_code(), bytes.length).set(bytes);
+      const characters = [...String(key)];
+      const typed = characters.length === 1 ? characters[0].codePointAt(0) : 0;
+      let taken;
+      if (state === VIEWER) {
+        // While the notes are on their way a key waits for nothing; the browser's stay its.
+        taken = exports.kalvor_viewer_shown() === 1
+          ? exports.kalvor_viewer_press(bytes.length, typed, bits) === 1
+          : (bits & 14) === 0 && code !== 'Tab' && !/^F\d/.test(code);
+      } else {
+        taken = exports.kalvor_press(bytes.length, typed, bits) === 1;
+      }
+      this.sync();
+      return taken;
+    }, false);
+  }
+
+  // ---- The screen reader -------------------------------------------------------------------
+
+  speak() {
+    const exports = this.exports;
+    let text;
+    if (exports.kalvor_state() === VIEWER) {
+      text = exports.kalvor_viewer_shown() === 1 ? `Note: ${this.rowText(ROWS - 1).trim()}` : 'Apertura delle note';
+    } else if (exports.kalvor_state() === ENDED) {
+      text = 'KALVOR-2 è terminato. Invio lo avvia di nuovo.';
+    } else {
+      text = this.readText(exports.kalvor_announcement());
+    }
+    if (text !== this.spoken) {
+      this.spoken = text;
+      this.live.textContent = text;
+    }
+  }
+
+  announcement() { return this.live.textContent; }
+
+  // ---- The grid ----------------------------------------------------------------------------
+
+  // The palette as the style sheet gives it, so that the page's colours have one source.
+  learnColours() {
+    const probe = document.createElement('span');
+    this.appendChild(probe);
+    for (let n = 0; n < 16; n += 1) {
+      probe.className = `f${n}`;
+      this.foreground[n] = getComputedStyle(probe).color;
+    }
+    for (let n = 0; n < 8; n += 1) {
+      probe.className = `b${n}`;
+      this.background[n] = getComputedStyle(probe).backgroundColor;
+    }
+    probe.remove();
+  }
+
+  // The largest whole-pixel cells at which the grid fits its box, computed once a frame from
+  // the box's size as the resize observer hands it over: nothing here asks for a layout.
+  fit(box) {
+    const scale = window.devicePixelRatio || 1;
+    // The PC's cell is 9 x 16; a glyph of the page's fonts wants the same shape.
+    const cellWidth = Math.max(3, Math.min(Math.floor((box.width * scale) / COLUMNS), Math.floor(((box.height * scale) / ROWS) * 9 / 16)));
+    const cellHeight = Math.max(6, Math.round((cellWidth * 16) / 9));
+    const grid = this.grid;
+    const width = cellWidth * COLUMNS;
+    const height = cellHeight * ROWS;
+    // Centred on whole device pixels; right over the on-screen keys when they lie under it, in
+    // reach of the thumb that presses them.
+    const keysUnder = KEYS_SHOWN.matches && !KEYS_BESIDE.matches;
+    const place = () => {
+      grid.style.left = `${Math.max(0, Math.floor((box.width * scale - width) / 2)) / scale}px`;
+      grid.style.top = `${Math.max(0, Math.floor((box.height * scale - height) / (keysUnder ? 1 : 2))) / scale}px`;
+    };
+    const metrics = this.metrics;
+    if (metrics && metrics.width === cellWidth && metrics.height === cellHeight && metrics.scale === scale) {
+      place();  // the same cells: the grid only moves
+      return;
+    }
+    this.metrics = { width: cellWidth, height: cellHeight, scale };
+    grid.style.width = `${width / scale}px`;
+    grid.style.height = `${height / scale}px`;
+    place();
+    const canvas = this.canvas;
+    if (canvas.width < width || canvas.height < height || metrics?.scale !== scale) {
+      canvas.width = width;
+      canvas.height = height;
+      canvas.style.width = `${width / scale}px`;
+      canvas.style.height = `${height / scale}px`;
+    }
+    const context = canvas.getContext('2d', { alpha: false });
+    const family = '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace';
+    if (this.advance === undefined) {
+      context.font = `100px ${family}`;
+      this.advance = context.measureText('M').width / 100;  // of a monospace font, for any size
+    }
+    const advance = this.advance;
+    const size = Math.max(4, Math.floor(Math.min(cellHeight * 0.9, (cellWidth * 0.98) / advance)));
+    context.font = `${size}px ${family}`;
+    context.textBaseline = 'middle';
+    // Each glyph advances by exactly one cell.
+    const glyphWidth = advance * size;
+    this.spaced = 'letterSpacing' in context;
+    if (this.spaced) context.letterSpacing = `${cellWidth - glyphWidth}px`;
+    this.inset = (cellWidth - glyphWidth) / 2;
+    this.context = context;
+    if (this.exports !== null) this.paintAll();
+  }
+
+  // Paints the whole grid (after a resize) a row at a time: the backgrounds as runs of one
+  // colour, then the glyphs inside the row's own bounds.
+  paintAll() {
+    const shown = new Uint32Array(this.exports.memory.buffer, this.exports.kalvor_cells(), ROWS * COLUMNS);
+    this.drawn.set(shown);
+    const { width, height } = this.metrics;
+    const context = this.context;
+    let blinking = false;
+    for (let row = 0; row < ROWS; row += 1) {
+      const first = row * COLUMNS;
+      const y = row * height;
+      for (let column = 0; column < COLUMNS;) {
+        const colour = (shown[first + column] >>> 28) & 7;
+        let end = column + 1;
+        while (end < COLUMNS && ((shown[first + end] >>> 28) & 7) === colour) end += 1;
+        context.fillStyle = this.background[colour];
+        context.fillRect(column * width, y, (end - column) * width, height);
+        column = end;
+      }
+      context.save();
+      context.beginPath();
+      context.rect(0, y, COLUMNS * width, height);
+      context.clip();
+      // Glyphs of one colour side by side go out as one run, spaced to the cells.
+      let run = '';
+      let runStart = 0;
+      let runColour = -1;
+      const flush = () => {
+        if (run === '') return;
+        context.fillStyle = this.foreground[runColour];
+        if (this.spaced) {
+          context.fillText(run, runStart * width + this.inset, y + height / 2 + height * 0.04);
+        } else {
+          [...run].forEach((glyph, i) => context.fillText(glyph, (runStart + i) * width + this.inset, y + height / 2 + height * 0.04));
+        }
+        run = '';
+      };
+      for (let column = 0; column < COLUMNS; column += 1) {
+        const value = shown[first + column];
+        const attribute = value >>> 24;
+        const code = value & 0x1FFFFF;
+        if (attribute & 128) blinking = true;
+        const hidden = code === 0x20 || ((attribute & 128) !== 0 && !this.blinkOn);
+        const shape = !hidden && SHAPES.has(code);
+        if (hidden || shape || (attribute & 15) !== runColour || runStart + [...run].length !== column) flush();
+        if (hidden) continue;
+        if (shape) {
+          context.fillStyle = this.foreground[attribute & 15];
+          paintShape(context, code, column * width, y, width, height);
+          continue;
+        }
+        if (run === '') {
+          runStart = column;
+          runColour = attribute & 15;
+        }
+        run += String.fromCodePoint(code);
+      }
+      flush();
+      context.restore();
+    }
+    this.blink(blinking);
+  }
+
+  draw() {
+    const serial = this.exports.kalvor_shown_serial();
+    if (serial === this.drawnSerial) return;
+    this.drawnSerial = serial;
+    this.paintChanged();
+  }
+
+  // Paints every cell that changed since it was last painted.
+  paintChanged() {
+    const shown = new Uint32Array(this.exports.memory.buffer, this.exports.kalvor_cells(), ROWS * COLUMNS);
+    let blinking = false;
+    for (let i = 0; i < shown.length; i += 1) {
+      const value = shown[i];
+      if (value & 0x80000000) blinking = true;
+      if (value === this.drawn[i]) continue;
+      this.drawn[i] = value;
+      if (this.context) this.paintCell(i, value);
+    }
+    this.blink(blinking);
+  }
+
+  paintCell(index, value) {
+    const { width, height } = this.metrics;
+    const context = this.context;
+    const x = (index % COLUMNS) * width;
+    const y = Math.floor(index / COLUMNS) * height;
+    const attribute = value >>> 24;
+    const code = value & 0x1FFFFF;
+    context.fillStyle = this.background[(attribute >> 4) & 7];
+    context.fillRect(x, y, width, height);
+    if (code === 0x20 || ((attribute & 128) !== 0 && !this.blinkOn)) return;
+    context.fillStyle = this.foreground[attribute & 15];
+    if (paintShape(context, code, x, y, width, height)) return;
+    // A glyph stays inside its cell: a descender never reaches the row below.
+    context.save();
+    context.beginPath();
+    context.rect(x, y, width, height);
+    context.clip();
+    context.fillText(String.fromCodePoint(code), x + this.inset, y + height / 2 + height * 0.04);
+    context.restore();
+  }
+
+  // Blinking text shows its background every other half second, as on the PC.
+  blink(needed) {
+    if (needed && this.blinkTimer === null) {
+      this.blinkTimer = setInterval(() => {
+        this.blinkOn = !this.blinkOn;
+        for (let i = 0; i < this.drawn.length; i += 1) {
+          if (this.drawn[i] & 0x80000000 && this.context) this.paintCell(i, this.drawn[i]);
+        }
+      }, BLINK_MS);
+    } else if (!needed && this.blinkTimer !== null) {
+      clearInterval(this.blinkTimer);
+      this.blinkTimer = null;
+      this.blinkOn = true;
+    }
+  }
+
+  rowText(row) {
+    let text = '';
+    for (let column = 0; column < COLUMNS; column += 1) {
+      const value = this.drawn[row * COLUMNS + column];
+      text += value === 0xFFFFFFFF ? ' ' : String.fromCodePoint(value & 0x1FFFFF);
+    }
+    return text;
+  }
+
+  screenText() {
+    return Array.from({ length: ROWS }, (_, row) => this.rowText(row));
+  }
+
   cell(row, column) {
-    const cell = rows[row - 1]?.children[column - 1];
-    if (cell === undefined) throw new RangeError(`no cell at ${row}, ${column}`);
-    const style = getComputedStyle(cell);
-    return { char: cell.textContent, fg: foregroundNumbers.get(style.color), bg: backgroundNumbers.get(style.backgroundColor) };
-  },
-  press,
-  state: () => (exports === null ? 'loading' : STATES[exports.kalvor_state()]),
-  restart() { if (exports !== null) begin(); },
-};
+    if (!(row >= 1 && row <= ROWS && column >= 1 && column <= COLUMNS)) throw new RangeError(`no cell at ${row}, ${column}`);
+    const value = this.drawn[(row - 1) * COLUMNS + column - 1];
+    const attribute = value >>> 24;
+    const number = (colours, colour) => colours.indexOf(colour);
+    return {
+      char: String.fromCodePoint(value & 0x1FFFFF),
+      fg: number(this.foreground, this.foreground[attribute & 15]),
+      bg: number(this.background, this.background[(attribute >> 4) & 7]),
+    };
+  }
+
+  // ---- The module's imports ----------------------------------------------------------------
+
+  bytesAt(pointer, length) { return new Uint8Array(this.exports.memory.buffer, pointer, length); }
+
+  readText(pointer) {
+    const memory = new Uint8Array(this.exports.memory.buffer);
+    let end = pointer;
+    while (memory[end] !== 0) end += 1;
+    return textDecoder.decode(memory.subarray(pointer, end));
+  }
+
+  programImports() {
+    // The bytes of a file as a string of one character per byte, which localStorage keeps as
+    // it is.
+    const storedText = (name) => {
+      try {
+        return window.localStorage.getItem(STORAGE_PREFIX + name);
+      } catch {
+        return null;  // no storage at all: no file
+      }
+    };
+    return {
+      storage_size: (name, length) => {
+        const text = storedText(textDecoder.decode(this.bytesAt(name, length)));
+        return text === null ? -1 : text.length;
+      },
+      storage_read: (name, length, into) => {
+        const text = storedText(textDecoder.decode(this.bytesAt(name, length))) ?? '';
+        const target = this.bytesAt(into, text.length);
+        for (let i = 0; i < text.length; i += 1) target[i] = text.charCodeAt(i) & 0xFF;
+      },
+      storage_write: (name, length, bytes, count) => {
+        const source = this.bytesAt(bytes, count);
+        let text = '';
+        for (let i = 0; i < source.length; i += 1) text += String.fromCharCode(source[i]);
+        try {
+          window.localStorage.setItem(STORAGE_PREFIX + textDecoder.decode(this.bytesAt(name, length)), text);
+          return 1;
+        } catch {
+          return 0;  // over the quota, or a storage that refuses writes
+        }
+      },
+    };
+  }
+
+  // The C library's calls to the system. The program reads no file, clock or environment
+  // through them; what the library asks for at start-up gets an empty answer.
+  systemImports(module) {
+    const ENOSYS = 52;
+    const view = () => new DataView(this.exports.memory.buffer);
+    const calls = {
+      args_sizes_get: (count, size) => { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; },
+      environ_sizes_get: (count, size) => { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; },
+      args_get: () => 0,
+      environ_get: () => 0,
+      fd_write: (fd, iovs, iovsLength, written) => {
+        let total = 0;
+        let text = '';
+        for (let i = 0; i < iovsLength; i += 1) {
+          const pointer = view().getUint32(iovs + i * 8, true);
+          const length = view().getUint32(iovs + i * 8 + 4, true);
+          text += textDecoder.decode(this.bytesAt(pointer, length));
+          total += length;
+        }
+        if (fd === 2) console.error(text); else console.log(text);
+        view().setUint32(written, total, true);
+        return 0;
+      },
+      random_get: (pointer, length) => { crypto.getRandomValues(this.bytesAt(pointer, length)); return 0; },
+      proc_exit: (status) => { throw new Error(`kalvor2.wasm ended with status ${status}`); },
+    };
+    const imports = {};
+    for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+      if (from !== 'wasi_snapshot_preview1' || kind !== 'function') continue;
+      imports[name] = calls[name] ?? (() => ENOSYS);
+    }
+    return imports;
+  }
+}
+
+customElements.define('kalvor2-panel', Kalvor2Panel);
+
+const wholePage = document.querySelector('kalvor2-panel[whole-page]');
+if (wholePage !== null) {
+  window.kalvor2 = wholePage;
+  // Offline after one visit, and installable. The worker lives beside this module.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register(new URL('sw.js', import.meta.url)).catch(() => {});
+  }
+}

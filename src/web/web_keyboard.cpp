@@ -23,13 +23,7 @@ constexpr std::array kNamedKeys = {
     NamedKey{"PageUp", PcKey::kPageUp},        NamedKey{"PageDown", PcKey::kPageDown},
     NamedKey{"Home", PcKey::kHome},            NamedKey{"End", PcKey::kEnd},
     NamedKey{"Insert", PcKey::kInsert},        NamedKey{"Delete", PcKey::kDelete},
-    NamedKey{"F1", PcKey::kF1},                NamedKey{"F2", PcKey::kF2},
-    NamedKey{"F3", PcKey::kF3},                NamedKey{"F4", PcKey::kF4},
-    NamedKey{"F5", PcKey::kF5},                NamedKey{"F6", PcKey::kF6},
-    NamedKey{"F7", PcKey::kF7},                NamedKey{"F8", PcKey::kF8},
-    NamedKey{"F9", PcKey::kF9},                NamedKey{"F10", PcKey::kF10},
-    NamedKey{"F11", PcKey::kF11},              NamedKey{"F12", PcKey::kF12},
-    NamedKey{"Enter", PcKey::kEnter},          NamedKey{"Tab", PcKey::kTab},
+    NamedKey{"Enter", PcKey::kEnter},
     NamedKey{"Escape", PcKey::kEsc},           NamedKey{"Backspace", PcKey::kBackspace},
     NamedKey{"NumpadEnter", PcKey::kPadEnter}, NamedKey{"NumpadAdd", PcKey::kPadPlus},
     NamedKey{"NumpadSubtract", PcKey::kPadMinus}, NamedKey{"NumpadMultiply", PcKey::kPadStar},
@@ -87,6 +81,19 @@ WebKeyInput Typed(char32_t character, std::uint8_t scanCode) {
   return Key(KeyEvent{*code, scanCode});
 }
 
+// Shift, Ctrl, Alt, AltGr, Meta and the lock keys, pressed alone.
+constexpr bool IsModifierCode(std::string_view code) {
+  return code.starts_with("Shift") || code.starts_with("Control") || code.starts_with("Alt") ||
+         code.starts_with("Meta") || code.starts_with("OS") || code == "CapsLock" || code == "NumLock" ||
+         code == "ScrollLock";
+}
+
+// F1 to F24.
+constexpr bool IsFunctionKeyCode(std::string_view code) {
+  return code.size() >= 2 && code.size() <= 3 && code[0] == 'F' && code[1] >= '1' && code[1] <= '9' &&
+         (code.size() == 2 || (code[2] >= '0' && code[2] <= '9'));
+}
+
 constexpr bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
@@ -97,36 +104,35 @@ WebKeyInput WebKeyPress(std::string_view code, char32_t typed, int modifiers) {
   const int mods = modifiers & (pc::kShiftBit | pc::kAltBit | pc::kCtrlBit);
   const bool ctrl = (mods & pc::kCtrlBit) != 0;
   const bool alt = (mods & pc::kAltBit) != 0;
+  const char usCharacter = UsCharacterAt(code);
+
+  // Ctrl and Alt together with a character that is not the US one of the key are AltGr, which
+  // types the layout's third character: typing, not a combination.
+  const bool altGraph = ctrl && alt && usCharacter != 0 && typed >= 0x20 && Lower(typed) != static_cast<char32_t>(usCharacter);
+  // In a browser every combination with Ctrl or Alt belongs to the browser (Ctrl+F finds,
+  // Ctrl+R reloads, Alt opens the menus), and so do Tab, which moves the focus on, and the
+  // function keys: the panel has no command on them. A bare modifier still ends a pause.
+  if ((ctrl || alt) && !altGraph) {
+    return IsModifierCode(code) ? BarePress() : WebKeyInput{};
+  }
+  if (code == "Tab" || IsFunctionKeyCode(code)) return WebKeyInput{};
 
   if (const auto key = Find(code, kNamedKeys)) return Key(pc::PcKeyEvent(*key, mods));
   if (const auto key = Find(code, kPadKeys)) {
     const bool numLockOn = typed != 0;
     return Key(pc::PcKeyEvent(*key, numLockOn ? mods & ~pc::kShiftBit : mods | pc::kShiftBit));
   }
-  // Pause is Break with Ctrl held; alone it stops a PC and gives no key.
-  if (code == "Pause") return ctrl ? Key(KeyEvent{0, 0}) : BarePress();
+  // Pause alone stops a PC and gives no key.
+  if (code == "Pause") return BarePress();
   // Modifiers alone, the lock keys, the keys the PC keyboard lacks, dead keys and input methods.
   if (typed < 0x20 || typed == 0x7F || (typed >= 0x80 && typed < 0xA0)) return BarePress();
 
-  // By position where the event says it, else by the character as a terminal would.
-  const char usCharacter = UsCharacterAt(code);
-  const char32_t position = usCharacter != 0 ? static_cast<char32_t>(usCharacter) : typed;
-  const std::uint8_t scanCode = pc::UsScan(position);
-
-  // Ctrl and Alt together with a character that is not the US one of the key are AltGr, which
-  // types the layout's third character.
-  const bool altGraph = ctrl && alt && usCharacter != 0 && Lower(typed) != static_cast<char32_t>(usCharacter);
-  if (altGraph) return Typed(typed, scanCode);
-  if (alt) return scanCode != 0 ? Key(KeyEvent{0, scanCode}) : BarePress();
-  if (ctrl) {
-    // Ctrl works on the letter of the key; a layout letter that is no ASCII one falls back to
-    // the US letter at its position.
-    const char32_t letter = IsAsciiLetter(typed) || usCharacter == 0 ? typed : static_cast<char32_t>(usCharacter);
-    const auto control = pc::ControlCharacter(letter);
-    if (!control) return BarePress();
-    return Typed(*control, scanCode);
-  }
-  return Typed(typed, scanCode);
+  // A character goes by what the user's layout typed, as on a terminal: the scan code of the
+  // US key that types it (the M of an AZERTY keyboard saves where the US keyboard has its
+  // semicolon, and its comma is a comma, not the US M); a character the US keyboard lacks
+  // keeps the position of its key.
+  const std::uint8_t typedScan = pc::UsScan(IsAsciiLetter(typed) ? Lower(typed) : typed);
+  return Typed(typed, typedScan != 0 ? typedScan : pc::UsScan(static_cast<char32_t>(usCharacter)));
 }
 
 }  // namespace kalvor

@@ -1,8 +1,11 @@
 // The browser's keyboard as PC key presses: a KeyboardEvent's `code` (the key's position),
 // its `key` (what it typed in the user's layout) and its modifiers become the KeyEvent the
 // terminal decoder gives for the same key, through the same PC keyboard tables. Keys without
-// a character of their own (arrows, the keypad, Enter, Esc, F1 to F12) go by position; the
-// others by the character typed, with the scan code of the US key at their position.
+// a character of their own (arrows, the keypad, Enter, Esc) go by position; letters by the
+// letter the layout typed, other characters with the scan code of the US key at their
+// position. What the panel has no command for and the browser has is left to the browser:
+// Tab, the function keys, and every combination with Ctrl, Alt or Meta (a terminal takes
+// Ctrl and Alt letters as the letters; a browser finds, reloads and zooms with them).
 #pragma once
 
 #include <string_view>
@@ -23,7 +26,7 @@ struct WebKeyInput {
     kKey,        // a key press that gives `Key`
     kBarePress,  // a press that gives no KeyEvent but ends a pause: Shift, Ctrl or Alt alone,
                  // Caps Lock, a key the PC keyboard lacks, a character code page 437 lacks
-    kNotTaken,   // left to the browser: anything with Meta held
+    kNotTaken,   // left to the browser: Tab, F1 to F24, anything with Ctrl, Alt or Meta held
   };
   Kind Type = Kind::kNotTaken;
   KeyEvent Key;

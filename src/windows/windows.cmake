@@ -13,6 +13,7 @@ add_library(kalvor_system INTERFACE)
 target_include_directories(kalvor_system INTERFACE ${system_root})
 target_link_libraries(kalvor_system INTERFACE kalvor_windows)
 kalvor_library(kalvor_calc DIRS calc DEPS kalvor_core kalvor_system)
+target_compile_definitions(kalvor_calc PRIVATE KALVOR_VERSION="${PROJECT_VERSION}")
 
 add_executable(kalvor2 main/windows_main.cpp)
 target_link_libraries(kalvor2 PRIVATE kalvor_calc kalvor_panel kalvor_windows)

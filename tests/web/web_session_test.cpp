@@ -123,7 +123,10 @@ TEST_F(WebSessionTest, ASaveComesBackInTheNextPage) {
     Page page(storage_);
     page.EndPause();
     page.Press("Equal", U'+', kWebShift);
-    page.Press("KeyM", U'm', kWebCtrl);  // Ctrl+M saves as M does
+    // Ctrl+M is the browser's and saves nothing; the M of an AZERTY keyboard saves.
+    EXPECT_FALSE(page.Session.Press(WebKeyPress("KeyM", U'm', kWebCtrl)));
+    EXPECT_EQ(page.Session.CurrentState(), State::kWaiting);
+    page.Press("Semicolon", U'm');
     page.EndPause();
   }
   // The print form, each value ended by CR LF.
