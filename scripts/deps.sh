@@ -21,6 +21,10 @@ web=(clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-was
 browser=(nodejs chromium chromium-driver python3-selenium firefox-esr)
 # Debian's npm is a package of its own; a node that brings its own npm conflicts with it.
 command -v npm >/dev/null 2>&1 || browser+=(npm)
+# The real terminals: an X server of its own with key presses through XTEST (xdotool), xterm,
+# kitty (on Mesa's software GL), rxvt-unicode, tmux and GNU screen, the font they all use,
+# and ImageMagick's import for the screenshots.
+realterm=(xvfb xdotool xterm kitty libgl1-mesa-dri rxvt-unicode tmux screen fonts-dejavu-core imagemagick python3)
 # The Windows build: Debian's mingw-w64 (the posix thread model) and GoogleTest's sources to
 # build for it; its tests run under wine (wine64 for 64-bit programs) and its release zip is
 # made by CPack, whose ZIP generator needs no zip program.
@@ -34,7 +38,7 @@ case "${1:-}" in
     # groff-base to check the manual pages; firefox-esr and a monospace font, in which the
     # README's picture is drawn in both browsers; the Windows build and wine.
     packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base
-               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${windows[@]}")
+               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${windows[@]}" "${realterm[@]}")
     ;;
   bench) packages+=(libbenchmark-dev libncurses-dev libgtest-dev strace less "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;

@@ -169,7 +169,7 @@ bool TerminalSession::Start(std::string& error) {
   // queries come back in the order asked, the keyboard's last.
   std::string start(kSynchronizedOutputQuery);
   start += protocol_.EnterSequence();
-  WriteAll(TakeScreenWith(start));
+  WriteAll(std::string(KeyboardProtocol::kUserScreenQuery) + TakeScreenWith(start));
   if (hidesCursor_) writer_.InvalidateWithCursorHidden();
   terminal_signals::SetAwaitingReply(protocol_.Negotiating());
   UpdateSignalSequences();
@@ -266,7 +266,11 @@ void TerminalSession::HandOver() {
 
 void TerminalSession::TakeBack() {
   sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); });
-  WriteAll(TakeScreenWith(protocol_.ReinstateMode()));
+  // Keyboard flags the command pushed and left, on the user's screen and on the alternate
+  // one, are emptied before the panel's own go back on.
+  using KittyScreen = KeyboardProtocol::Screen;
+  WriteAll(protocol_.ForeignFlagsReset(KittyScreen::kUser) +
+           TakeScreenWith(protocol_.ForeignFlagsReset(KittyScreen::kAlternate) + std::string(protocol_.ReinstateMode())));
   terminal_signals::SetHandedOver(false);
   UpdateSignalSequences();
   // Whatever the command left on the screen, the panel is drawn afresh; the take hid the
@@ -456,6 +460,12 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(std::string& error) {
       DescribeTerminal(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), STDOUT_FILENO);
   options.Colours = terminal.Colours;
   options.Caps = terminal.Caps;
+  if (const char* screenSession = std::getenv("STY"); screenSession && *screenSession) {
+    // Inside GNU screen, whatever TERM says (xterm-256color is a common setting): it repeats
+    // nothing and erases in the default colours (its bce is off unless asked for).
+    options.Caps.Repeat = false;
+    options.Caps.BackgroundColourErase = false;
+  }
   options.Glyphs = GlyphModeOfEnvironment();
   return Open(options, error);
 }
