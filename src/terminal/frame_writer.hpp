@@ -8,25 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/panel_placement.hpp"
 #include "base/screen.hpp"
 #include "terminal/glyphs.hpp"
 #include "terminal/palette.hpp"
 #include "terminal/terminal_caps.hpp"
 
 namespace kalvor {
-
-// Where the 80 x 25 panel sits in a terminal of `rows` x `columns`.
-struct PanelPlacement {
-  bool Fits = true;
-  int RowOffset = 0;     // terminal rows above the panel
-  int ColumnOffset = 0;  // terminal columns left of it
-  friend bool operator==(const PanelPlacement&, const PanelPlacement&) = default;
-};
-PanelPlacement PlacePanel(int rows, int columns);
-
-// The notice shown instead of the panel in a terminal too small for it, broken into lines
-// no wider than `columns`.
-std::vector<std::string> SmallTerminalNotice(int rows, int columns);
 
 class FrameWriter {
  public:

@@ -186,24 +186,6 @@ TEST_F(CentredFrameWriterTest, PanelSitsInTheMiddle) {
   EXPECT_EQ(Send(screen), "\b!") << "the cursor stands just right of the panel's last cell";
 }
 
-struct PlacementCase {
-  int Rows, Columns;
-  PanelPlacement Expected;
-  const char* Reason;
-};
-
-constexpr PlacementCase kPlacements[] = {
-    {25, 80, {true, 0, 0}, "exactly the panel's size"},
-    {50, 200, {true, 12, 60}, "centred both ways"},
-    {26, 81, {true, 0, 0}, "an odd spare row or column goes below or right"},
-    {24, 80, {false, 0, 0}, "one row short"},
-    {25, 79, {false, 0, 0}, "one column short"},
-};
-
-TEST(PlacePanelTest, CentresWhereThereIsRoomOnly) {
-  for (const PlacementCase& c : kPlacements) EXPECT_EQ(PlacePanel(c.Rows, c.Columns), c.Expected) << c.Reason;
-}
-
 class SmallTerminalTest : public FrameWriterTest {
  protected:
   SmallTerminalTest() : FrameWriterTest(20, 60) {}
@@ -223,14 +205,6 @@ TEST_F(SmallTerminalTest, ShowsTheNoticeUntilResizedThenThePanel) {
   test::VtGrid resized(25, 80);
   resized.Feed(writer_.Render(screen));
   EXPECT_EQ(resized.RowText(25), std::string(80, '#'));
-}
-
-TEST(SmallTerminalNoticeTest, WrapsToTheWidthAndCutsOnlyWhatCannotFit) {
-  const std::vector<std::string> narrow = SmallTerminalNotice(10, 20);
-  for (const std::string& line : narrow) EXPECT_LE(line.size(), 20u) << line;
-  EXPECT_EQ(narrow.front(), "Finestra troppo");
-  EXPECT_EQ(SmallTerminalNotice(10, 4).front(), "Fine") << "a word wider than the terminal is cut";
-  EXPECT_TRUE(SmallTerminalNotice(10, 0).empty());
 }
 
 class AsciiFrameWriterTest : public FrameWriterTest {
