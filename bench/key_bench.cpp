@@ -61,6 +61,20 @@ void BM_SelectionMove(benchmark::State& state) { RunKeys(state, kDown, kUp); }
 // A letter without a command: only the value fields are drawn again.
 void BM_KeyWithoutCommand(benchmark::State& state) { RunKeys(state, kLetterA, kLetterA); }
 
+// The first panel drawn in full, as a terminal with xterm-256color's abilities gets it: the
+// start-up's own frame.
+void BM_FullRepaint(benchmark::State& state) {
+  PanelUp panel;
+  const Screen screen = panel.app.ModelScreen();
+  FrameWriter writer(ColourMode::kIndexed256, GlyphMode::kUtf8,
+                     DescribeTerminal("xterm-256color", nullptr, nullptr).Caps);
+  for (auto _ : state) {
+    writer.Invalidate();
+    benchmark::DoNotOptimize(writer.Render(screen).size());
+  }
+}
+
+BENCHMARK(BM_FullRepaint)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EditKey)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectionMove)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeyWithoutCommand)->Repetitions(5)->ReportAggregatesOnly(true);

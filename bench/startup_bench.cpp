@@ -12,10 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +30,8 @@ constexpr std::string_view kBlockGlyph = "\xE2\x96\x88";
 // A program under test on a pseudo-terminal of 80 x 25, in a scratch directory.
 class Child {
  public:
-  Child(const char* binary, const char* directory) {
+  // `trace`, when given, is a file for strace's record of the program's system calls.
+  Child(const char* binary, const char* directory, const char* trace = nullptr) {
     winsize size{25, 80, 0, 0};
     start_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
@@ -37,11 +41,39 @@ class Child {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
       unsetenv("NO_COLOR");
+      if (trace) execlp("strace", "strace", "-qq", "-o", trace, binary, static_cast<char*>(nullptr));
       execl(binary, binary, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
+
+  // Waits for the program to end by itself; its exit status, or -1.
+  int Wait() {
+    for (int round = 0; round < 1000; ++round) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      char buffer[4096];
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 10) > 0 && read(master_, buffer, sizeof buffer) <= 0) continue;
+    }
+    return -1;
+  }
+
+  // Reads until nothing more has come for `quiet`.
+  void Settle(std::chrono::milliseconds quiet) {
+    for (;;) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(quiet.count())) <= 0 || !ReadSome()) return;
+    }
+  }
   ~Child() {
+    if (pid_ < 0) {
+      close(master_);
+      return;
+    }
     kill(pid_, SIGTERM);
     // Drain until the child has gone, so that it never blocks on a full pseudo-terminal.
     for (int status = 0; waitpid(pid_, &status, WNOHANG) == 0;) {
@@ -171,6 +203,49 @@ BENCHMARK(BM_StartUpNcursesOneScreen)
     ->Repetitions(30)
     ->ReportAggregatesOnly(true);
 
+// The three side by side: start after start in turn (kalvor2, ncurses, the floor), so that
+// whatever else the machine does falls on all of them alike; medians over all the starts,
+// and the median of the per-set ratios over 8 sets of 30.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_StartUpSideBySide(benchmark::State& state) {
+  Scratch scratch;
+  constexpr int kSets = 8, kStarts = 30;
+  const char* binaries[] = {KALVOR_BINARY, KALVOR_CURSES_SCREEN, KALVOR_FLOOR_SCREEN};
+  for (auto _ : state) {
+    std::vector<double> all[3];
+    std::vector<double> ratioToPeer, ratioToFloor;
+    for (int set = 0; set < kSets; ++set) {
+      std::vector<double> times[3];
+      for (int start = 0; start < kStarts; ++start) {
+        for (int which = 0; which < 3; ++which) {
+          Child child(binaries[which], scratch.path.c_str());
+          const double seconds = child.SecondsToFirstFrame();
+          if (seconds < 0) {
+            state.SkipWithError("a first frame never came");
+            return;
+          }
+          times[which].push_back(seconds * 1e3);
+          all[which].push_back(seconds * 1e3);
+        }
+      }
+      ratioToPeer.push_back(Median(times[0]) / Median(times[1]));
+      ratioToFloor.push_back(Median(times[0]) / Median(times[2]));
+    }
+    state.counters["kalvor2_ms"] = Median(all[0]);
+    state.counters["ncurses_ms"] = Median(all[1]);
+    state.counters["floor_ms"] = Median(all[2]);
+    state.counters["ratio_to_ncurses"] = Median(ratioToPeer);
+    state.counters["ratio_to_ncurses_min"] = *std::min_element(ratioToPeer.begin(), ratioToPeer.end());
+    state.counters["ratio_to_ncurses_max"] = *std::max_element(ratioToPeer.begin(), ratioToPeer.end());
+    state.counters["ratio_to_floor"] = Median(ratioToFloor);
+  }
+}
+BENCHMARK(BM_StartUpSideBySide)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Resident memory before and after 10^6 keys typed ahead as fast as the terminal takes them:
 // for kalvor2 "a" on the first panel (a key without a command), for the ncurses program any
 // key but "q".
@@ -203,6 +278,48 @@ void BM_FloodOfKeys(benchmark::State& state) { Flood(state, KALVOR_BINARY, true)
 void BM_FloodOfKeysNcurses(benchmark::State& state) { Flood(state, KALVOR_CURSES_SCREEN, false); }
 BENCHMARK(BM_FloodOfKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FloodOfKeysNcurses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// System calls per paced key: the whole program under strace, its panel up, then `keys` keys
+// typed one at a time, each once the frame of the one before has come, then Esc. The calls of
+// a run without keys are taken off, so what is left is the keys' own.
+long TracedCalls(const char* directory, int keys) {
+  const std::string trace = std::string(directory) + "/trace";
+  long lines = -1;
+  {
+    Child child(KALVOR_BINARY, directory, trace.c_str());
+    if (child.SecondsToFirstFrame() < 0) return -2;
+    child.Type("x");
+    if (!child.WaitFor("H= leggi note")) return -3;
+    child.Settle(std::chrono::milliseconds(100));
+    for (int k = 0; k < keys; ++k) {
+      child.Type(k % 2 == 0 ? "+" : "-");
+      child.Settle(std::chrono::milliseconds(20));
+    }
+    child.Type("\x1b");
+    if (const int status = child.Wait(); status != 0) return -100 - status;
+  }
+  std::ifstream in(trace);
+  lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  unlink(trace.c_str());
+  return lines;
+}
+
+void BM_SystemCallsPerKey(benchmark::State& state) {
+  Scratch scratch;
+  constexpr int kKeys = 100;
+  for (auto _ : state) {
+    const long without = TracedCalls(scratch.path.c_str(), 0);
+    const long with = TracedCalls(scratch.path.c_str(), kKeys);
+    if (without < 0 || with < 0) {
+      std::fprintf(stderr, "traced runs: %ld and %ld\n", without, with);
+      state.SkipWithError("strace could not run the program");
+      break;
+    }
+    state.counters["calls_per_key"] = static_cast<double>(with - without) / kKeys;
+  }
+}
+BENCHMARK(BM_SystemCallsPerKey)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

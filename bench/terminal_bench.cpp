@@ -1,8 +1,10 @@
 // The bytes the terminal writer puts on the wire over a fixed sequence of keys that uses every
-// panel command (editing, selection, N on and off, F on and off) and two resizes, side by side
-// with ncurses painting the very same model screens into a memory file: use_default_colors and
-// leaveok, as a user of ncurses would set them, on xterm-256color, whose terminfo entry gives
-// both sides their capabilities.
+// panel command (editing, selection, N on and off, F on and off) and two resizes, beside the
+// fewest bytes that could draw the same frames (fewest_bytes.hpp, each answer replayed
+// through the test terminal) in 256 colours, 24-bit, 16 colours and NO_COLOR, and beside
+// ncurses painting the very same model screens into a memory file (256 colours and NO_COLOR):
+// use_default_colors and leaveok, as a user of ncurses would set them, on xterm-256color,
+// whose terminfo entry gives every side its capabilities.
 #include <benchmark/benchmark.h>
 
 #define NCURSES_WIDECHAR 1
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,8 +23,10 @@
 
 #include "base/cp437.hpp"
 #include "panel/main_loop.hpp"
-#include "testing/scripted_platform.hpp"
+#include "support/vt_grid.hpp"
 #include "terminal/frame_writer.hpp"
+#include "testing/scripted_platform.hpp"
+#include "fewest_bytes.hpp"
 
 namespace kalvor {
 namespace {
@@ -145,14 +150,35 @@ struct Frame {
   std::string Name;
   long Ours = 0;
   long Peer = 0;
+  long Fewest = 0;
+  bool Full = false;  // a full repaint (the first frame, a resize that moves the panel)
 };
+
+// Both grids show the same: every glyph, the colours of every glyph but a blank, the paper
+// of every blank.
+bool SameCells(const test::VtGrid& a, const test::VtGrid& b) {
+  for (int row = 1; row <= a.Rows(); ++row) {
+    for (int column = 1; column <= a.Columns(); ++column) {
+      const auto& x = a.At(row, column);
+      const auto& y = b.At(row, column);
+      if (x.Glyph != y.Glyph) return false;
+      if (x.Glyph == U' ' ? x.Paper != y.Paper : x.Rendition != y.Rendition) return false;
+    }
+  }
+  return true;
+}
 
 // The program on the scripted platform from its first panel on (the splash ended by a Shift
 // press): before each key is read, the frame the terminal would get is made by both sides.
 std::vector<Frame> RunSequence(ColourMode mode) {
   const TerminalDescription terminal = DescribeTerminal(kTerm, nullptr, nullptr);
   FrameWriter writer(mode, GlyphMode::kUtf8, terminal.Caps);
+  // As the program does: the screen taken with the cursor hidden.
+  writer.InvalidateWithCursorHidden();
   CursesPainter curses(mode != ColourMode::kMonochrome);
+  int rows = kScreenRows, columns = kScreenColumns;
+  test::VtGrid grid(rows, columns);
+  std::optional<Screen> shown;
   ScriptedPlatform platform;
   platform.PressModifierLater(std::chrono::milliseconds(1));
   std::vector<Frame> frames;
@@ -160,15 +186,49 @@ std::vector<Frame> RunSequence(ColourMode mode) {
   std::string pending = "full repaint of the first panel";
   const auto measure = [&](const std::string& name) {
     const Screen& screen = platform.LastFrame();
-    frames.push_back({name, static_cast<long>(writer.Render(screen).size()), curses.Paint(screen)});
+    const bool full = !shown;
+    // The fewest bytes from what the writer knows before the frame.
+    const PanelPlacement at = writer.Placement();
+    const FrameWriter::Cursor cursor = writer.KnownCursor();
+    bench::FewestBytes search(mode, terminal.Caps, at, rows, columns);
+    std::optional<std::pair<int, int>> finalCursor;
+    if (screen.CursorVisible) finalCursor = {{screen.CursorRow, std::min(screen.CursorColumn, kScreenColumns)}};
+    const std::string fewest =
+        shown && *shown == screen
+            ? std::string()
+            : search.Draw(screen, shown ? &*shown : nullptr, cursor.Row ? at.RowOffset + cursor.Row : 0,
+                          cursor.Column ? at.ColumnOffset + cursor.Column : 0, writer.KnownColours(), finalCursor);
+    const std::string ours = writer.Render(screen);
+    test::VtGrid replay = grid;
+    replay.Feed(fewest);
+    grid.Feed(ours);
+    if (!SameCells(grid, replay)) std::fprintf(stderr, "the fewest bytes of \"%s\" show other cells\n", name.c_str());
+    if (std::getenv("KALVOR_BENCH_SHOW_BYTES") && ours.size() != fewest.size()) {
+      const auto readable = [](const std::string& bytes) {
+        std::string out;
+        for (const char c : bytes) out += c == '\x1b' ? std::string("\\e") : c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : c == '\b' ? std::string("\\b") : std::string(1, c);
+        return out;
+      };
+      std::fprintf(stderr, "%s\n  ours:   %s\n  fewest: %s\n", name.c_str(), readable(ours).c_str(), readable(fewest).c_str());
+    }
+    shown = screen;
+    frames.push_back({name, static_cast<long>(ours.size()), curses.Paint(screen), static_cast<long>(fewest.size()), full});
   };
   platform.SetKeySource([&]() -> std::optional<KeyEvent> {
     measure(pending);
     while (next < kSequence.size()) {
       const Step& step = kSequence[next++];
       if (const auto* size = std::get_if<Resize>(&step.What)) {
+        const PanelPlacement before = writer.Placement();
         writer.Resize(size->Rows, size->Columns);
         curses.Resize(size->Rows, size->Columns);
+        rows = size->Rows;
+        columns = size->Columns;
+        if (!(writer.Placement() == before)) {
+          // Moved: drawn afresh on a terminal of the new size.
+          grid = test::VtGrid(rows, columns);
+          shown.reset();
+        }
         measure(step.Name);
         continue;
       }
@@ -182,36 +242,43 @@ std::vector<Frame> RunSequence(ColourMode mode) {
   return frames;
 }
 
-void Report(benchmark::State& state, ColourMode mode) {
+void Report(benchmark::State& state, ColourMode mode, bool peer) {
   std::vector<Frame> frames;
   for (auto _ : state) frames = RunSequence(mode);
-  long ours = 0, peer = 0, worstKey = 0;
-  double worstRatio = 0;
-  std::printf("\n| frame | ours | ncurses | ours / ncurses |\n|---|---|---|---|\n");
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const Frame& f = frames[i];
-    ours += f.Ours;
-    peer += f.Peer;
-    const double ratio = f.Peer > 0 ? static_cast<double>(f.Ours) / static_cast<double>(f.Peer) : 0.0;
-    if (i > 0 && ratio > worstRatio) {
-      worstRatio = ratio;
-      worstKey = static_cast<long>(i);
+  long keyOurs = 0, keyFewest = 0, keyPeer = 0;
+  double worstFull = 0;
+  std::printf("\n| frame | ours | fewest | ours / fewest |%s\n|---|---|---|---|%s\n", peer ? " ncurses | ours / ncurses |" : "",
+              peer ? "---|---|" : "");
+  for (const Frame& f : frames) {
+    const double ratio = f.Fewest > 0 ? static_cast<double>(f.Ours) / static_cast<double>(f.Fewest) : 1.0;
+    if (f.Full) {
+      worstFull = std::max(worstFull, ratio);
+    } else if (f.Fewest > 0 || f.Ours > 0) {
+      keyOurs += f.Ours;
+      keyFewest += f.Fewest;
+      keyPeer += f.Peer;
     }
-    std::printf("| %s | %ld | %ld | %.2f |\n", f.Name.c_str(), f.Ours, f.Peer, ratio);
+    std::printf("| %s | %ld | %ld | %.3f |", f.Name.c_str(), f.Ours, f.Fewest, ratio);
+    if (peer) std::printf(" %ld | %.2f |", f.Peer, f.Peer > 0 ? static_cast<double>(f.Ours) / static_cast<double>(f.Peer) : 0.0);
+    std::printf("\n");
   }
-  std::printf("| whole sequence | %ld | %ld | %.2f |\n\n", ours, peer,
-              static_cast<double>(ours) / static_cast<double>(peer));
-  state.counters["full_ours"] = static_cast<double>(frames.front().Ours);
-  state.counters["full_ncurses"] = static_cast<double>(frames.front().Peer);
-  state.counters["ratio_full"] = static_cast<double>(frames.front().Ours) / static_cast<double>(frames.front().Peer);
-  state.counters["ratio_sequence"] = static_cast<double>(ours) / static_cast<double>(peer);
-  state.counters["ratio_worst_frame"] = worstRatio;
-  state.counters["worst_frame"] = static_cast<double>(worstKey);
+  const double keyRatio = static_cast<double>(keyOurs) / static_cast<double>(keyFewest);
+  std::printf("| the key frames together | %ld | %ld | %.3f |", keyOurs, keyFewest, keyRatio);
+  if (peer) std::printf(" %ld | %.2f |", keyPeer, static_cast<double>(keyOurs) / static_cast<double>(keyPeer));
+  std::printf("\n\n");
+  state.counters["key_ours"] = static_cast<double>(keyOurs);
+  state.counters["key_fewest"] = static_cast<double>(keyFewest);
+  state.counters["ratio_key_frames"] = keyRatio;
+  state.counters["ratio_worst_full_repaint"] = worstFull;
 }
 
-void BM_SequenceBytes256(benchmark::State& state) { Report(state, ColourMode::kIndexed256); }
-void BM_SequenceBytesNoColor(benchmark::State& state) { Report(state, ColourMode::kMonochrome); }
+void BM_SequenceBytes256(benchmark::State& state) { Report(state, ColourMode::kIndexed256, true); }
+void BM_SequenceBytes24Bit(benchmark::State& state) { Report(state, ColourMode::kTrueColour, false); }
+void BM_SequenceBytes16(benchmark::State& state) { Report(state, ColourMode::kAnsi16, false); }
+void BM_SequenceBytesNoColor(benchmark::State& state) { Report(state, ColourMode::kMonochrome, true); }
 BENCHMARK(BM_SequenceBytes256)->Iterations(1);
+BENCHMARK(BM_SequenceBytes24Bit)->Iterations(1);
+BENCHMARK(BM_SequenceBytes16)->Iterations(1);
 BENCHMARK(BM_SequenceBytesNoColor)->Iterations(1);
 
 }  // namespace

@@ -18,6 +18,10 @@ packages=(cmake make g++ gzip libtinfo-dev)
 web=(clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
 # chromium-driver and python3-selenium: Chromium for the test that measures the README's picture.
 browser=(nodejs chromium chromium-driver python3-selenium firefox-esr)
+# The real terminals: an X server of its own with key presses through XTEST (xdotool), xterm,
+# kitty (on Mesa's software GL), rxvt-unicode, tmux and GNU screen, the font they all use,
+# and ImageMagick's import for the screenshots.
+realterm=(xvfb xdotool xterm kitty libgl1-mesa-dri rxvt-unicode tmux screen fonts-dejavu-core imagemagick python3)
 # The Windows build: Debian's mingw-w64 (the posix thread model) and GoogleTest's sources to
 # build for it; its tests run under wine (wine64 for 64-bit programs) and its release zip is
 # made by CPack, whose ZIP generator needs no zip program.
@@ -31,9 +35,9 @@ case "${1:-}" in
     # groff-base to check the manual pages; firefox-esr and a monospace font, in which the
     # README's picture is drawn in both browsers; the Windows build and wine.
     packages+=(libgtest-dev libgmock-dev tmux ncurses-term clang libclang-rt-dev dpkg-dev file groff-base
-               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${windows[@]}")
+               firefox-esr fonts-dejavu-core "${web[@]}" "${browser[@]}" "${windows[@]}" "${realterm[@]}")
     ;;
-  bench) packages+=(libbenchmark-dev libncurses-dev "${web[@]}" "${browser[@]}") ;;
+  bench) packages+=(libbenchmark-dev libncurses-dev libgtest-dev strace less "${web[@]}" "${browser[@]}") ;;
   lintian) packages+=(dpkg-dev file lintian) ;;
   web) packages+=("${web[@]}") ;;
   windows) packages+=("${windows[@]}") ;;

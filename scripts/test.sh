@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit and end-to-end suites in the debug build
-# (warnings as errors), the web build's tests (its exception runtime under node, the page in
-# headless Chromium and Firefox ESR against the golden screens), the Windows build's (its unit
-# tests under wine, kalvor2.exe under wine in tmux against the golden screens, the release
-# zip), each fuzz target for a bounded time, and the suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Every stage runs even
+# (warnings as errors), the debug program in real terminals (xterm, kitty and rxvt-unicode
+# under Xvfb with real key presses, tmux and GNU screen), the web build's tests (its exception
+# runtime under node, the page in headless Chromium and Firefox ESR against the golden
+# screens), the Windows build's (its unit tests under wine, kalvor2.exe under wine in tmux
+# against the golden screens, the release zip), each fuzz target for a bounded time, and the
+# suites again under AddressSanitizer and UndefinedBehaviorSanitizer. Every stage runs even
 # when an earlier one fails; the run ends with the skipped tests and their reasons, then one
 # line over all stages:
 #   test.sh: N passed, N failed, N skipped
@@ -64,6 +65,23 @@ run_suite() {
 }
 
 run_suite debug
+
+# The program of the debug build in real terminal emulators, each screen compared with the
+# golden screens; screenshots and the screens read back are kept in build/realterm.
+echo "test.sh: real terminals"
+python3 tests/realterm/realterm.py --binary build/debug/bin/kalvor2 --lis build/debug/bin/lis --source . \
+  --out build/realterm 2>&1 | tee "$log/realterm"
+realterm_status=${PIPESTATUS[0]}
+realterm_summary=$(sed -n 's/^realterm: \([0-9]*\) cases, \([0-9]*\) failed, .*$/\1 \2/p' "$log/realterm")
+if [[ -n $realterm_summary ]]; then
+  read -r realterm_cases realterm_failed <<<"$realterm_summary"
+  passed=$((passed + realterm_cases - realterm_failed)); failed=$((failed + realterm_failed))
+  while IFS= read -r name; do failures+=("realterm: $name"); done < <(sed -n 's/^realterm: \(.*\): FAILED: .*$/\1/p' "$log/realterm")
+fi
+if [[ $realterm_status -ne 0 && ( -z $realterm_summary || $realterm_failed -eq 0 ) ]]; then
+  failed=$((failed + 1)); failures+=("realterm: tests/realterm/realterm.py exited $realterm_status")
+fi
+
 run_suite wasm
 run_suite windows
 

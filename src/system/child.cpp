@@ -32,17 +32,6 @@ volatile std::sig_atomic_t gChild = 0;  // the child's pid, which is also its pr
 termios gModes{};                       // the terminal's modes before the child started
 volatile std::sig_atomic_t gHaveModes = 0;
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
-}
-
-void SleepMs(long ms) {
-  const timespec pause{0, ms * 1'000'000};
-  nanosleep(&pause, nullptr);
-}
-
 // tcsetpgrp from a background group raises SIGTTOU unless it is held.
 void GiveTerminalTo(pid_t group) {
   constexpr int kTtou[] = {SIGTTOU};
@@ -148,10 +137,10 @@ void EndChildFromHandler(long graceMs) {
   };
   // The group is gone once its leader is reaped and no other member is left.
   const auto groupGone = [&] { return reap() && kill(-child, 0) != 0; };
-  for (const long deadline = NowMs() + graceMs; !groupGone() && NowMs() < deadline;) SleepMs(5);
+  for (const long deadline = MonotonicMs() + graceMs; !groupGone() && MonotonicMs() < deadline;) SleepMs(5);
   if (!groupGone()) {
     kill(-child, SIGKILL);
-    for (const long deadline = NowMs() + kReapWaitMs; !reap() && NowMs() < deadline;) SleepMs(5);
+    for (const long deadline = MonotonicMs() + kReapWaitMs; !reap() && MonotonicMs() < deadline;) SleepMs(5);
   }
   TakeTerminalBack(child);
   gChild = 0;

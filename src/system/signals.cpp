@@ -1,5 +1,6 @@
 #include "system/signals.hpp"
 
+#include <time.h>
 #include <unistd.h>
 
 namespace kalvor::sys {
@@ -83,6 +84,17 @@ void ActByDefault(int signal) {
 void DieOf(int signal) {
   ActByDefault(signal);
   _exit(128 + signal);
+}
+
+long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void SleepMs(long ms) {
+  const timespec pause{ms / 1000, (ms % 1000) * 1'000'000};
+  nanosleep(&pause, nullptr);
 }
 
 }  // namespace kalvor::sys

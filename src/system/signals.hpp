@@ -56,4 +56,9 @@ void ActByDefault(int signal);
 // 128 + signal. Async-signal-safe.
 [[noreturn]] void DieOf(int signal);
 
+// The monotonic clock in milliseconds, and a sleep of `ms` milliseconds: for the short waits
+// a handler makes (for a child to end, for the terminal's answer). Async-signal-safe.
+long MonotonicMs();
+void SleepMs(long ms);
+
 }  // namespace kalvor::sys

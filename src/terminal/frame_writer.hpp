@@ -2,10 +2,13 @@
 // the last frame, the panel centred in a larger terminal, a short notice in one too small.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/panel_placement.hpp"
 #include "base/screen.hpp"
 #include "terminal/glyphs.hpp"
 #include "terminal/palette.hpp"
@@ -13,23 +16,9 @@
 
 namespace kalvor {
 
-// Where the 80 x 25 panel sits in a terminal of `rows` x `columns`.
-struct PanelPlacement {
-  bool Fits = true;
-  int RowOffset = 0;     // terminal rows above the panel
-  int ColumnOffset = 0;  // terminal columns left of it
-  friend bool operator==(const PanelPlacement&, const PanelPlacement&) = default;
-};
-PanelPlacement PlacePanel(int rows, int columns);
-
-// The notice shown instead of the panel in a terminal too small for it, broken into lines
-// no wider than `columns`.
-std::vector<std::string> SmallTerminalNotice(int rows, int columns);
-
 class FrameWriter {
  public:
-  FrameWriter(ColourMode colours, GlyphMode glyphs, TerminalCaps caps = {})
-      : colours_(colours), glyphs_(glyphs), caps_(caps) {}
+  FrameWriter(ColourMode colours, GlyphMode glyphs, TerminalCaps caps = {});
 
   // The terminal's size. A change that moves the panel (or brings or ends the notice)
   // repaints everything; one that leaves the panel where it was sends nothing.
@@ -42,6 +31,9 @@ class FrameWriter {
   // What the terminal shows is unknown (it was handed to another program, or re-entered):
   // the next frame is drawn in full, from a cleared screen with the cursor hidden.
   void Invalidate();
+  // The same, right after the terminal was taken with its cursor hidden: the next frame
+  // does not hide it again.
+  void InvalidateWithCursorHidden();
 
   // The bytes that turn what the terminal shows into `screen`; empty when nothing changed.
   // They never rely on the terminal's automatic wrap, which the panel keeps switched off.
@@ -49,25 +41,26 @@ class FrameWriter {
 
   const PanelPlacement& Placement() const { return placement_; }
 
+  // Where the cursor is and which colours are in force, as far as the writer knows: a row
+  // or column of 0 is unknown (after the terminal's last column only the row is known).
+  struct Cursor {
+    int Row = 0;
+    int Column = 0;
+  };
+  // The colours in force: an attribute, the terminal's defaults, or unknown.
+  static constexpr int kUnknownColours = -2;
+  static constexpr int kDefaultColours = -1;
+  Cursor KnownCursor() const { return cursor_; }
+  int KnownColours() const { return coloursInForce_; }
+
  private:
-  // The shortest bytes that take the cursor to a panel cell; `rewrite` when they are the
-  // cells in between, written again.
-  std::string Motion(int row, int column, bool& rewrite) const;
-  void MoveTo(std::string& out, int row, int column);
-  void SelectColours(std::string& out, Attribute colours);
-  // The colours for erasing blanks of `colours`: only the background counts.
-  void SelectPaper(std::string& out, Attribute colours);
-  bool SamePaper(Attribute a, Attribute b) const;
-  void WriteCell(std::string& out, int row, int column, const Cell& cell);
-  bool Blank(const Cell& cell) const;
-  bool Erasable(const Cell& cell) const;
-  // Draw the run that starts at `column` and whose last cell that needs drawing is `last`
-  // with one sequence, when that is shorter: an erase for blanks that erase alike, a repeat
-  // for equal cells. They give the column after what they drew, or 0 when the run is better
-  // drawn cell by cell.
-  int EraseRun(std::string& out, const Screen& screen, int row, int column, int last, bool moreInRow);
-  int RepeatRun(std::string& out, const Screen& screen, int row, int column, int last);
+  friend class FramePlanner;
   std::string RenderNotice();
+  // The frame drawn over what the terminal shows (`shown`; when null, a screen just cleared
+  // in `colours`), from `cursor` and `colours`, which it updates: the fewest bytes the
+  // planner finds.
+  std::string Plan(const Screen& screen, const Screen* shown, Cursor& cursor, int& colours, int& needed);
+  struct PlannerScratch;
 
   ColourMode colours_;
   GlyphMode glyphs_;
@@ -75,17 +68,15 @@ class FrameWriter {
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   PanelPlacement placement_;
+  std::array<std::string, 256> glyphBytes_;
+  std::shared_ptr<PlannerScratch> scratch_;
 
   // What the terminal is known to show and be in; unknown ones are empty.
   std::optional<Screen> shown_;
   bool noticeShown_ = false;
-  std::optional<Attribute> attribute_;
-  bool plain_ = false;               // the terminal's default colours are in force (`attribute_` unknown)
-  const Screen* drawing_ = nullptr;  // the frame being drawn, during Render
-  int cellsDrawn_ = 0;
-  int cursorRow_ = 0;  // panel coordinates; 0 when unknown (a known row may have column 0)
-  int cursorColumn_ = 0;
-  bool cursorVisible_ = false;
+  int coloursInForce_ = kUnknownColours;
+  Cursor cursor_;
+  enum class CursorShown { kUnknown, kHidden, kShown } cursorShown_ = CursorShown::kUnknown;
 };
 
 }  // namespace kalvor

@@ -15,6 +15,14 @@ using Kind = DecodedInput::Kind;
 using namespace pc;
 
 constexpr char kEscape = '\x1b';
+constexpr char kBell = '\x07';
+constexpr char kCancel = '\x18';
+constexpr char kSubstitute = '\x1a';
+
+// The second bytes of ESC that open a control string running to its terminator: DCS, OSC,
+// APC, PM and SOS. Terminals answer queries in them (XTVERSION, DECRQSS, a colour or title
+// report); alone, each is also what Alt with that key sends.
+bool OpensString(char c) { return c == 'P' || c == ']' || c == '_' || c == '^' || c == 'X'; }
 
 // Modifier bits as xterm and kitty send them (the parameter is one more than the bits).
 // Super, hyper and meta have no PC meaning and are left out of every choice below.
@@ -122,12 +130,15 @@ FunctionalCode ClassifyCode(std::uint32_t code) {
 struct CodedKey {
   std::uint32_t Code = 0;      // the key: its unshifted character in the current layout
   std::int64_t Shifted = -1;   // the character with Shift, where the terminal says
-  std::int64_t Base = -1;      // the key at the same position on a US layout
+  std::int64_t Base = -1;      // the key at the same position on a US layout, where the terminal says
   std::int64_t Text = -1;      // the character the key typed, where the terminal says
 };
 
 // A key reported by its code, with the PC's character rules: the character as typed, Ctrl
-// making control characters, Alt none; the scan code of the US key at the same position.
+// making control characters, Alt none. The scan code is that of the US key with the key's own
+// ASCII character in the user's layout, as a classic terminal gives it (the key labelled M
+// saves on AZERTY too); only a key with no ASCII character (Cyrillic, an accented letter)
+// takes that of the US key at its position.
 std::optional<DecodedInput> CodedKeyInput(const CodedKey& key, int mods) {
   const FunctionalCode functional = ClassifyCode(key.Code);
   switch (functional.Type) {
@@ -140,8 +151,8 @@ std::optional<DecodedInput> CodedKeyInput(const CodedKey& key, int mods) {
   if (key.Code < 0x20 || key.Code > 0x10FFFF || (key.Code >= 0x80 && key.Code < 0xA0)) return std::nullopt;
   if (key.Code >= kPrivateUseFirst && key.Code <= kPrivateUseLast) return std::nullopt;
 
-  const char32_t position = key.Base >= 0 ? static_cast<char32_t>(key.Base) : key.Code;
-  const std::uint8_t scanCode = UsScan(position);
+  std::uint8_t scanCode = UsScan(key.Code);
+  if (scanCode == 0 && key.Base >= 0) scanCode = UsScan(static_cast<char32_t>(key.Base));
   if ((mods & kAlt) != 0) return Typed(0, scanCode, mods);
   if ((mods & kCtrl) != 0) {
     const auto control = ControlCharacter(key.Code);
@@ -407,6 +418,7 @@ struct Step {
   std::size_t Used = 0;  // 0: the bytes end in the middle; wait for more
   std::optional<DecodedInput> Input;
   bool Overlong = false;  // a sequence past kMaxSequence: drop the rest up to its end
+  bool String = false;    // a control string begins: drop the rest up to its terminator
 };
 
 constexpr Step kNeedMore{};
@@ -478,6 +490,11 @@ Step NextStep(std::string_view s, bool flushing) {
   if (s.size() == 1) return flushing ? Step{1, Pc(PcKey::kEsc, 0)} : kNeedMore;
   const char second = s[1];
   if (second == '[' || second == 'O') return ControlSequence(s, 0, flushing, 0);
+  if (OpensString(second)) {
+    // A byte right behind it makes it a string; nothing within the time-out, Alt with the key.
+    if (s.size() > 2) return Step{2, std::nullopt, false, true};
+    if (!flushing) return kNeedMore;
+  }
   if (second == kEscape) {
     // rxvt sends Alt with a cursor key as ESC before the key's sequence; any other ESC ESC
     // is Esc pressed twice.
@@ -509,21 +526,54 @@ void KeyDecoder::AdvanceTo(Clock::time_point now) {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
-  if (!Incomplete()) return std::nullopt;
-  return lastArrival_ + kSequenceTimeout;
+  if (inString_) return lastArrival_ + kStringTimeout;
+  if (!pending_.empty() || skipping_) return lastArrival_ + kSequenceTimeout;
+  return std::nullopt;
 }
 
-bool KeyDecoder::Incomplete() const { return !pending_.empty() || skipping_; }
+bool KeyDecoder::Incomplete() const { return !pending_.empty() || skipping_ || inString_; }
 
 void KeyDecoder::Flush() {
   skipping_ = false;
   Decode(true);
+  inString_ = false;
+}
+
+std::size_t KeyDecoder::SkipString(std::string_view bytes, bool flushing) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (c == kBell || c == kCancel || c == kSubstitute) {
+      inString_ = false;
+      return at + 1;
+    }
+    if (c == kEscape) {
+      if (at + 1 == bytes.size()) {
+        // The terminator's first half, or an Esc typed into a string that never ended: at
+        // the time-out it ends the string and is no key.
+        if (!flushing) return at;
+        inString_ = false;
+        return at + 1;
+      }
+      inString_ = false;
+      // ST ends the string; an ESC before anything else cancels it and begins what follows.
+      return bytes[at + 1] == '\\' ? at + 2 : at;
+    }
+    ++at;
+  }
+  return at;
 }
 
 void KeyDecoder::Decode(bool flushing) {
   std::size_t at = 0;
   const std::string_view all = pending_;
   while (at < all.size()) {
+    if (inString_) {
+      const std::size_t used = SkipString(all.substr(at), flushing);
+      at += used;
+      if (inString_) break;  // its end has not come yet
+      continue;
+    }
     if (skipping_) {
       const char c = all[at];
       if (c == kEscape) {
@@ -540,6 +590,7 @@ void KeyDecoder::Decode(bool flushing) {
     // Whatever completes now completed with the last bytes fed.
     if (step.Input) decoded_.push_back(Arrived{*step.Input, lastArrival_});
     if (step.Overlong) skipping_ = true;
+    if (step.String) inString_ = true;
   }
   pending_.erase(0, at);
 }

@@ -42,6 +42,14 @@ class KeyDecoder {
   // sequence; so is every other sequence cut short.
   static constexpr std::chrono::milliseconds kSequenceTimeout{25};
 
+  // A control string (DCS, OSC, APC, PM, SOS: what terminals answer some queries in) is
+  // dropped whole up to its terminator (ST or BEL; CAN, SUB or an ESC that begins something
+  // else cancel it), however long and however many reads it takes, and gives no key. ESC
+  // with "P", "]", "_", "^" or "X" and nothing more within kSequenceTimeout is Alt with that
+  // key. A string that stops this long short of its end is taken as ended, so that keys
+  // typed after it act again.
+  static constexpr std::chrono::milliseconds kStringTimeout{1000};
+
   // Decodes `bytes`, which arrived at `arrival`; complete inputs are queued for Next(). What
   // was pending and timed out before `arrival` is taken as complete first. A sequence cut
   // short at the end of `bytes` waits for the rest until the time-out.
@@ -55,12 +63,17 @@ class KeyDecoder {
   std::optional<Clock::time_point> Deadline() const;
 
   // True while the bytes fed so far end in the middle of a possible sequence (a lone ESC
-  // among them).
+  // among them) or of a control string.
   bool Incomplete() const;
+
+  // The bytes held back, waiting for the rest of a sequence; a control string is dropped
+  // as it comes, so this stays below kMaxSequence whatever the terminal sends.
+  std::size_t Buffered() const { return pending_.size(); }
 
   // Takes what is pending as complete now, whatever the time: a lone ESC becomes the Esc key,
   // ESC with one more byte that could begin a sequence becomes Alt with that key, a cut-off
-  // UTF-8 character is taken byte by byte as Latin-1, and a cut-off sequence is dropped.
+  // UTF-8 character is taken byte by byte as Latin-1, and a cut-off sequence or control
+  // string is dropped.
   void Flush();
 
   // The next decoded input, in the order the bytes came.
@@ -75,10 +88,14 @@ class KeyDecoder {
 
  private:
   void Decode(bool flushing);
+  // Drops the control string's bytes from the front of `bytes` up to its end; gives how many
+  // it used and leaves inString_ false once the end is among them.
+  std::size_t SkipString(std::string_view bytes, bool flushing);
 
   std::string pending_;
   Clock::time_point lastArrival_{};
   bool skipping_ = false;  // inside an over-long sequence, dropping up to its end
+  bool inString_ = false;  // inside a control string, dropping up to its terminator
   struct Arrived {
     DecodedInput Input;
     Clock::time_point At;

@@ -6,6 +6,9 @@ namespace {
 constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
 constexpr std::string_view kKittyPush = "\x1b[>31u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
+// More entries than any terminal's stack holds (kitty's has 8 per screen): popping past the
+// bottom empties it and leaves no flags.
+constexpr std::string_view kKittyPopAll = "\x1b[<99u";
 static_assert(KeyboardProtocol::kPushedFlags == 31, "kKittyPush spells the flags out");
 
 // Level 2 is the one that also reports Ctrl+M, Ctrl+[ and Ctrl+H apart from Enter, Esc and
@@ -24,6 +27,8 @@ std::string_view KeyboardProtocol::EnterSequence() {
   negotiating_ = true;
   supported_ = false;
   chosen_ = Mode::kNone;
+  flagAnswers_ = 0;
+  userFlags_ = alternateFlags_ = 0;
   return kQuery;
 }
 
@@ -31,6 +36,10 @@ std::string_view KeyboardProtocol::OnInput(const DecodedInput& input) {
   if (!negotiating_) return {};
   switch (input.Type) {
     case DecodedInput::Kind::kProtocolFlags:
+      if (flagAnswers_ == 0) userFlags_ = input.Value;
+      if (flagAnswers_ == 1) alternateFlags_ = input.Value;
+      ++flagAnswers_;
+      if (supported_) return {};
       supported_ = true;
       return Apply(Mode::kKitty);
     case DecodedInput::Kind::kDeviceAttributes:
@@ -64,6 +73,14 @@ std::string_view KeyboardProtocol::ReinstateMode() {
   if (inForce_) return {};
   const std::string_view bytes = ReinstateBytes();
   inForce_ = chosen_ != Mode::kNone;
+  return bytes;
+}
+
+std::string KeyboardProtocol::ForeignFlagsReset(Screen screen) const {
+  if (!supported_) return {};
+  std::string bytes(kKittyPopAll);
+  const int flags = screen == Screen::kUser ? userFlags_ : alternateFlags_;
+  if (flags != 0) bytes += "\x1b[>" + std::to_string(flags) + "u";
   return bytes;
 }
 

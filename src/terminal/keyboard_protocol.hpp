@@ -25,6 +25,7 @@
 // they do not land in the shell.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "terminal/key_decoder.hpp"
@@ -40,6 +41,10 @@ class KeyboardProtocol {
   // position on a US layout, which gives the PC scan code on any keyboard layout, and the
   // shifted key; 16 adds the text the key produces, which gives the character on any layout.
   static constexpr int kPushedFlags = 1 | 2 | 4 | 8 | 16;
+
+  // The kitty query alone, sent on the user's screen before the alternate one is taken: its
+  // answer is the flags the user's programs had there.
+  static constexpr std::string_view kUserScreenQuery = "\x1b[?u";
 
   // The kitty query followed by a primary device-attributes request. Every terminal answers
   // the second; one that speaks the protocol answers the first before it. So the outcome is
@@ -62,6 +67,14 @@ class KeyboardProtocol {
   // is already in force.
   std::string_view ReinstateMode();
 
+  // Kitty keeps a stack of keyboard flags per screen, and a command may push flags and end
+  // without popping them. Gives the bytes that empty the stack of the screen showing and put
+  // back the flags found there at start (first answer: the user's screen, second: the
+  // alternate one), so that the shell and the panel get their keyboard back; empty where the
+  // terminal does not speak the protocol.
+  enum class Screen { kUser, kAlternate };
+  std::string ForeignFlagsReset(Screen screen) const;
+
   // The bytes that would undo the mode in force now, and those that would put the mode settled
   // on back once undone; neither changes anything.
   std::string_view WithdrawBytes() const;
@@ -76,6 +89,9 @@ class KeyboardProtocol {
   bool handedAway_ = false;    // between WithdrawMode() and ReinstateMode()
   Mode chosen_ = Mode::kNone;  // what the negotiation settled on
   bool inForce_ = false;       // `chosen_` has been sent and not undone
+  int flagAnswers_ = 0;        // kitty flags answers seen so far
+  int userFlags_ = 0;          // the flags found on the user's screen at start
+  int alternateFlags_ = 0;     // and on the alternate screen
 };
 
 }  // namespace kalvor

@@ -48,8 +48,23 @@ RawTerminal::~RawTerminal() {
 bool RawTerminal::TakeResized() { return std::exchange(resized_, false); }
 bool RawTerminal::TakeRepaint() { return std::exchange(repaint_, false); }
 
+bool RawTerminal::InputWaiting() {
+  if (ahead_) return true;
+  DecodedInput input;
+  while (decoder_.Next(input)) {
+    if (input.Type == DecodedInput::Kind::kKey) {
+      ahead_ = input.Key;
+      return true;
+    }
+  }
+  if (gone_ || decoder_.Deadline() || terminal_signals::Suspended()) return true;
+  pollfd fds[2] = {{in_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+  return ::poll(fds, 2, 0) != 0;
+}
+
 RawTerminal::Read RawTerminal::NextKey() {
   using Clock = KeyDecoder::Clock;
+  if (ahead_) return {Read::Kind::kKey, *std::exchange(ahead_, std::nullopt)};
   for (;;) {
     DecodedInput input;
     while (decoder_.Next(input)) {

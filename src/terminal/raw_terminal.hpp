@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <optional>
 #include <string_view>
 
 #include "base/key_event.hpp"
@@ -39,6 +40,10 @@ class RawTerminal {
   // Waits for the next key press, without time-out.
   Read NextKey();
 
+  // Whether NextKey would have something at once: a key, the rest of a sequence, a signal's
+  // news or the end of the input. Waits for nothing.
+  bool InputWaiting();
+
   // Whether the terminal was resized, or taken again after a stop (its screen is gone), since
   // the last call.
   bool TakeResized();
@@ -55,6 +60,7 @@ class RawTerminal {
   bool repaint_ = false;
   termios saved_{};
   KeyDecoder decoder_;
+  std::optional<KeyEvent> ahead_;  // a key InputWaiting took from the decoder
 };
 
 }  // namespace kalvor

@@ -66,7 +66,7 @@ class TerminalSession final : public TerminalPlatform {
   TerminalSession(const Options& options, const termios& original)
       : in_(options.InputFd), out_(options.OutputFd), original_(original), raw_(sys::RawModeOf(original)),
         writer_(options.Colours, options.Glyphs, options.Caps), take_(TakeScreenSequence(options.Caps)),
-        giveBack_(GiveScreenBackSequence(options.Caps)) {}
+        giveBack_(GiveScreenBackSequence(options.Caps)), hidesCursor_(options.Caps.HideCursor) {}
   ~TerminalSession() override { Restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -96,7 +96,7 @@ class TerminalSession final : public TerminalPlatform {
   };
 
   Arrivals PollOnce(std::optional<SteadyClock::time_point> deadline);
-  void PumpReadyInput();
+  void PumpReadyInput(bool afterDrainingRead = false);
   bool ReadInput();
   void Collect(Arrivals& arrivals);
   void TerminalGone();
@@ -117,6 +117,7 @@ class TerminalSession final : public TerminalPlatform {
   FrameWriter writer_;
   const std::string take_;      // the screen taken over, as this terminal can
   const std::string giveBack_;  // and given back
+  const bool hidesCursor_;      // the take hides the cursor
 
   // The screen taken over, then `keyboard` (keyboard modes live on the alternate screen).
   // Whatever modes a command left on are reset on the way in and out.
@@ -140,6 +141,8 @@ class TerminalSession final : public TerminalPlatform {
   bool outputBroken_ = false;
   bool gone_ = false;  // the input has hung up for good
   int checkError_ = 0;  // why the executable could not be read for its check
+  bool inputDrained_ = false;   // the last read took less than it asked for: all there was
+  bool lastKeyDrained_ = false;  // the key ReadKey last gave came by such a read, with no key after it
 };
 
 bool TerminalSession::Start(std::string& error) {
@@ -166,7 +169,8 @@ bool TerminalSession::Start(std::string& error) {
   // queries come back in the order asked, the keyboard's last.
   std::string start(kSynchronizedOutputQuery);
   start += protocol_.EnterSequence();
-  WriteAll(TakeScreenWith(start));
+  WriteAll(std::string(KeyboardProtocol::kUserScreenQuery) + TakeScreenWith(start));
+  if (hidesCursor_) writer_.InvalidateWithCursorHidden();
   terminal_signals::SetAwaitingReply(protocol_.Negotiating());
   UpdateSignalSequences();
   CheckSize();
@@ -192,22 +196,27 @@ void TerminalSession::Restore() {
 }
 
 KeyRead TerminalSession::ReadKey() {
-  if (!gone_) PumpReadyInput();
+  if (!gone_) PumpReadyInput(lastKeyDrained_);
+  lastKeyDrained_ = false;
   // Keys already typed ahead are handled before anything is drawn: a burst is drawn once.
+  bool polled = false;
   while (keys_.empty() && !gone_) {
     Draw();
     PollOnce(std::nullopt);
+    polled = true;
   }
   // Keys typed before the hang-up are not acted on unseen.
   if (gone_) return KeyRead::InputGone(kHungUpStatus);
   const KeyEvent key = keys_.front();
   keys_.pop_front();
+  lastKeyDrained_ = polled && inputDrained_ && keys_.empty();
   return KeyRead::Of(key);
 }
 
 bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> timeout) {
   // Presses typed before the wait began do not end it, not even a lone Esc that its time-out
   // resolves only later: what counts is when the bytes arrived.
+  lastKeyDrained_ = false;
   PumpReadyInput();
   pressesFrom_ = SteadyClock::now();
   std::optional<SteadyClock::time_point> deadline;
@@ -221,6 +230,7 @@ bool TerminalSession::WaitForKeyPress(std::optional<std::chrono::microseconds> t
 }
 
 void TerminalSession::DiscardTypeAhead() {
+  lastKeyDrained_ = false;
   // Bounded, so that a flood of input cannot keep the program here.
   for (int round = 0; round < 64 && !gone_; ++round) {
     keys_.clear();
@@ -233,6 +243,7 @@ void TerminalSession::DiscardTypeAhead() {
 
 CommandOutcome TerminalSession::RunCommand(std::string_view commandLine) {
   // The command gets the terminal showing what was last presented.
+  lastKeyDrained_ = false;
   Draw();
   HandOver();
   const CommandOutcome outcome = RunThroughInterpreter(commandLine);
@@ -255,11 +266,20 @@ void TerminalSession::HandOver() {
 
 void TerminalSession::TakeBack() {
   sys::RetryOnEintr([&] { return tcsetattr(in_, TCSADRAIN, &raw_); });
-  WriteAll(TakeScreenWith(protocol_.ReinstateMode()));
+  // Keyboard flags the command pushed and left, on the user's screen and on the alternate
+  // one, are emptied before the panel's own go back on.
+  using KittyScreen = KeyboardProtocol::Screen;
+  WriteAll(protocol_.ForeignFlagsReset(KittyScreen::kUser) +
+           TakeScreenWith(protocol_.ForeignFlagsReset(KittyScreen::kAlternate) + std::string(protocol_.ReinstateMode())));
   terminal_signals::SetHandedOver(false);
   UpdateSignalSequences();
-  // Whatever the command left on the screen, the panel is drawn afresh.
-  writer_.Invalidate();
+  // Whatever the command left on the screen, the panel is drawn afresh; the take hid the
+  // cursor already.
+  if (hidesCursor_) {
+    writer_.InvalidateWithCursorHidden();
+  } else {
+    writer_.Invalidate();
+  }
   CheckSize();
 }
 
@@ -304,12 +324,17 @@ TerminalSession::Arrivals TerminalSession::PollOnce(std::optional<SteadyClock::t
   return arrivals;
 }
 
-void TerminalSession::PumpReadyInput() {
+void TerminalSession::PumpReadyInput(bool afterDrainingRead) {
   // What has already arrived, without a wait: asking the kernel how much is pending costs
   // no poll, so a key costs one poll, the one that waits for it.
   if (keys_.size() >= kKeysWaitingBound) return;
+  // Right after a key whose read took less than it asked for, and so all there was, asking
+  // the kernel again would cost a call for nothing: a paced key costs its poll, its read
+  // and the frame's write. What arrives meanwhile ends the next poll at once. Anything but
+  // the next key (a pause above all, which must know what was typed before it) asks.
+  const bool drained = afterDrainingRead;
   int pending = 0;
-  if (ioctl(in_, FIONREAD, &pending) == 0 && pending > 0) {
+  if (!drained && ioctl(in_, FIONREAD, &pending) == 0 && pending > 0) {
     if (!ReadInput()) TerminalGone();
   } else {
     // The rest of a sequence cut short may be waiting in the kernel still; only once nothing
@@ -324,7 +349,9 @@ bool TerminalSession::ReadInput() {
   char buffer[4096];
   // Every key takes at least one byte, so the keys waiting stay within the bound.
   const std::size_t room = kKeysWaitingBound - std::min(keys_.size(), kKeysWaitingBound - 1);
-  const ssize_t n = read(in_, buffer, std::min(sizeof buffer, room));
+  const std::size_t asked = std::min(sizeof buffer, room);
+  const ssize_t n = read(in_, buffer, asked);
+  inputDrained_ = n > 0 && static_cast<std::size_t>(n) < asked;
   if (n > 0) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyClock::now());
     return true;
@@ -433,6 +460,12 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Open(std::string& error) {
       DescribeTerminal(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), STDOUT_FILENO);
   options.Colours = terminal.Colours;
   options.Caps = terminal.Caps;
+  if (const char* screenSession = std::getenv("STY"); screenSession && *screenSession) {
+    // Inside GNU screen, whatever TERM says (xterm-256color is a common setting): it repeats
+    // nothing and erases in the default colours (its bce is off unless asked for).
+    options.Caps.Repeat = false;
+    options.Caps.BackgroundColourErase = false;
+  }
   options.Glyphs = GlyphModeOfEnvironment();
   return Open(options, error);
 }

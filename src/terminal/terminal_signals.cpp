@@ -74,28 +74,17 @@ void Wake() {
   [[maybe_unused]] const ssize_t n = write(gState.WakeWrite, &byte, 1);
 }
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
-}
-
-void SleepMs(long ms) {
-  const timespec pause{0, ms * 1'000'000};
-  nanosleep(&pause, nullptr);
-}
-
 // Reads and drops the input until a device-attributes reply (ESC [ ? digits and semicolons c),
 // which answers last whatever was asked, has come, or until the grace is over; then drops
 // whatever else is waiting.
 void DropPendingReply() {
   if (!gAwaitingReply) return;
   gAwaitingReply = 0;
-  const long deadline = NowMs() + kReplyGraceMs;
+  const long deadline = MonotonicMs() + kReplyGraceMs;
   int matched = 0;  // of ESC, '[', '?'; 3 while in the parameters
   bool answered = false;
   while (!answered) {
-    const long left = deadline - NowMs();
+    const long left = deadline - MonotonicMs();
     if (left <= 0) break;
     pollfd fd{gState.InputFd, POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left));
@@ -183,8 +172,8 @@ void PassStopOn(int signal) {
   const int group = ChildGroup();
   if (group <= 0) return;
   kill(-group, signal);
-  const long deadline = NowMs() + kGiveBackGraceMs;
-  while (NowMs() < deadline) {
+  const long deadline = MonotonicMs() + kGiveBackGraceMs;
+  while (MonotonicMs() < deadline) {
     termios now{};
     if (tcgetattr(gState.InputFd, &now) != 0 || (now.c_lflag & ICANON) != 0) break;
     SleepMs(5);

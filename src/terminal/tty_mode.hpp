@@ -17,13 +17,14 @@ inline constexpr std::string_view kTakeScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 inline constexpr std::string_view kGiveScreenBack = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // The modes another program may have left on, each put back to the terminal's own: insert
-// mode, origin mode, the scroll region, every kind of mouse report, the application cursor
-// keys and keypad. They are written while the alternate screen shows, where resetting the
+// mode, origin mode, the scroll region, every kind of mouse report, focus reports, bracketed
+// paste, the application cursor keys and keypad. They are written while the alternate screen shows, where resetting the
 // scroll region and origin mode may move the cursor freely. (The colours need no entry: the
 // screen given back has plain ones, and the panel sets its own on a screen taken again.)
 inline constexpr std::string_view kOtherProgramsModesOff =
     "\x1b[4l\x1b[?6l\x1b[r"
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?1004l\x1b[?2004l"
     "\x1b[?1l\x1b>";
 
 }  // namespace kalvor

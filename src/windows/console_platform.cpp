@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "base/panel_placement.hpp"
 #include "base/run_time_error.hpp"
 #include "windows/console_frame.hpp"
 #include "windows/console_keys.hpp"
@@ -122,7 +124,7 @@ class ConsoleSession final : public ConsolePlatform {
   std::optional<Screen> shown_;
   bool noticeShown_ = false;
   std::optional<bool> cursorShown_;
-  windows::Placement placement_;
+  PanelPlacement placement_;
   SMALL_RECT window_{0, 0, kScreenColumns - 1, kScreenRows - 1};
 };
 
@@ -317,7 +319,7 @@ void ConsoleSession::CheckSize() {
   const SMALL_RECT window = info.srWindow;
   const int rows = window.Bottom - window.Top + 1;
   const int columns = window.Right - window.Left + 1;
-  const windows::Placement placement = windows::PlaceInWindow(rows, columns);
+  const PanelPlacement placement = PlacePanel(rows, columns);
   const bool moved = window.Left != window_.Left || window.Top != window_.Top || window.Right != window_.Right ||
                      window.Bottom != window_.Bottom;
   window_ = window;
@@ -355,11 +357,13 @@ void ConsoleSession::Draw() {
     ClearBuffer();
     const int rows = window_.Bottom - window_.Top + 1;
     const int columns = window_.Right - window_.Left + 1;
-    const std::vector<std::wstring> lines = windows::SmallWindowNotice(rows, columns);
+    const std::vector<std::string> lines = SmallWindowNotice(rows, columns);
     const int shown = std::min(static_cast<int>(lines.size()), rows);
     const int top = std::max(0, (rows - shown) / 2);
     for (int i = 0; i < shown; ++i) {
-      const std::wstring& line = lines[static_cast<std::size_t>(i)];
+      // The notice is plain ASCII: each byte is its UTF-16 unit.
+      const std::string& text = lines[static_cast<std::size_t>(i)];
+      const std::wstring line(text.begin(), text.end());
       DWORD written = 0;
       const COORD at{static_cast<SHORT>(window_.Left + std::max(0, (columns - static_cast<int>(line.size())) / 2)),
                      static_cast<SHORT>(window_.Top + top + i)};

@@ -1,60 +1,16 @@
-"""The web page in headless Chromium: a plain static server on 127.0.0.1 over the page's
-folder, and a browser driven by Debian's chromium-driver through Selenium. Shared by the page
-test and the page benchmark."""
+"""Headless Chromium driven by Debian's chromium-driver through Selenium, for the tests that
+measure what the browser draws (the README's picture)."""
 
 import contextlib
-import functools
-import http.server
 import os
 import shutil
 import socket
 import subprocess
 import tempfile
-import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.support.ui import WebDriverWait
-
-
-# Run before the page's own scripts: while the tab's sessionStorage says "kalvor2-hold-pauses",
-# the page's timers of half a second and more never fire, so that a pause lasts until the
-# test presses a key however slow the machine; short timers run as they are.
-_HELD_PAUSES = """
-(() => {
-  const setTimer = window.setTimeout.bind(window);
-  window.setTimeout = (callback, milliseconds, ...rest) =>
-    sessionStorage.getItem('kalvor2-hold-pauses') && milliseconds >= 500 ? 0 : setTimer(callback, milliseconds, ...rest);
-})();
-"""
-
-
-def hold_pauses(driver, held=True):
-    """Makes the pauses of the pages loaded from now on in this tab last until a key press."""
-    if held:
-        driver.execute_script("sessionStorage.setItem('kalvor2-hold-pauses', '1')")
-    else:
-        driver.execute_script("sessionStorage.removeItem('kalvor2-hold-pauses')")
-
-
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-@contextlib.contextmanager
-def static_server(folder):
-    """Serves `folder` on 127.0.0.1 at a free port; yields the page's address."""
-    handler = functools.partial(_QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    finally:
-        server.shutdown()
-        server.server_close()
 
 
 def _chromium_binary():
@@ -122,7 +78,6 @@ def headless_chromium():
         service = _LoopbackService(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         driver = webdriver.Chrome(service=service, options=options)
         try:
-            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": _HELD_PAUSES})
             yield driver
         finally:
             driver.quit()
@@ -134,24 +89,3 @@ def headless_chromium():
             browser.kill()
             browser.wait()
         shutil.rmtree(profile, ignore_errors=True)
-
-
-def wait_for_state(driver, state, timeout=10):
-    """Waits until the program is in `state` ("panel", "pause", "viewer", "ended")."""
-    WebDriverWait(driver, timeout).until(
-        lambda d: d.execute_script("return window.kalvor2 ? window.kalvor2.state() : null") == state,
-        f"the page never reached the state {state!r}")
-
-
-def open_page(driver, address):
-    """Loads the page and waits for its first screen."""
-    driver.get(address)
-    WebDriverWait(driver, 10).until(
-        lambda d: d.execute_script("return !!window.kalvor2 && window.kalvor2.state() !== 'loading'"),
-        "the page never showed its first screen")
-
-
-def press(driver, code, key, modifiers=0):
-    """One key press through window.kalvor2.press; true when the page took it."""
-    return driver.execute_script("return window.kalvor2.press(arguments[0], arguments[1], arguments[2])",
-                                 code, key, modifiers)

@@ -158,11 +158,11 @@ TEST(Lis, CountsWideCharactersAsTheTerminalDoes) {
   }
 }
 
-// The viewer keeps the file's bytes and lays out only the page: a file far larger than the
-// memory its layout as a whole would take pages within a limit of a few times its size. Not in
-// the address sanitizer's build, whose own shadow memory does not fit a data limit.
+// The viewer maps the file and lays out only the page: a file larger than all the memory
+// the viewer may allocate pages to its end. Not in the address sanitizer's build, whose own
+// shadow memory does not fit a data limit.
 #ifndef KALVOR_ADDRESS_SANITIZER
-TEST(Lis, PagesALargeFileWithinMemoryOfAboutItsSize) {
+TEST(Lis, PagesAFileLargerThanItsMemoryLimit) {
   struct LargeFile {
     const char* Why;
     std::string Line;  // repeated up to 48 MiB
@@ -175,8 +175,8 @@ TEST(Lis, PagesALargeFileWithinMemoryOfAboutItsSize) {
     while (text.size() < (48u << 20)) text += c.Line;
     WriteWholeFile(directory.Path() / "grande.txt", text);
     text = std::string();
-    // 160 MiB of data: the file, and room for the rest of the viewer.
-    auto lis = PtyChild::Start({"/bin/sh", "-c", "ulimit -d 163840 && exec \"$0\" grande.txt", KALVOR_LIS},
+    // 24 MiB of data, half the file.
+    auto lis = PtyChild::Start({"/bin/sh", "-c", "ulimit -d 24576 && exec \"$0\" grande.txt", KALVOR_LIS},
                                Terminal(directory.Path()));
     EXPECT_TRUE(lis->WaitForOutput("righe 1-")) << c.Why << "\n" << lis->Output().substr(0, 2000);
     lis->Type("\x1b[F");
@@ -186,6 +186,21 @@ TEST(Lis, PagesALargeFileWithinMemoryOfAboutItsSize) {
   }
 }
 #endif
+
+// The first page of a large file shows before its lines are counted; the count comes in by
+// itself, with no key pressed.
+TEST(Lis, ShowsTheLineCountOnceCountedWithoutAKey) {
+  TemporaryDirectory directory;
+  const int lines = 1'000'000;  // 11 MiB, more than is counted before the first page
+  const fs::path file = NumberedFile(directory, lines);
+  auto lis = PtyChild::Start({KALVOR_LIS, file.string()}, Terminal());
+  ASSERT_TRUE(lis->WaitForOutput("righe 1-24 di ?")) << lis->Output().substr(0, 2000);
+  EXPECT_TRUE(lis->WaitForOutput("righe 1-24 di " + std::to_string(lines))) << "counted while no key waits";
+  lis->Type("\x1b[F");
+  EXPECT_TRUE(lis->WaitForOutput("righe 999977-1000000 di 1000000 (fine)")) << "End numbers the last page";
+  lis->Type("q");
+  EXPECT_EQ(lis->WaitForExit(), 0);
+}
 
 TEST(Lis, EndsByATerminatingSignalWithTheTerminalRestored) {
   auto lis = PtyChild::Start({KALVOR_LIS, kNotes.string()}, Terminal());

@@ -32,9 +32,8 @@ TEST_P(FirstPanel, IsTheGoldenScreenCellForCell) {
 
   ASSERT_TRUE(tmux.Run({KALVOR_BINARY}));
   ASSERT_TRUE(EndSplash(tmux)) << tmux.CaptureText();
-  // The frame may reach the emulator in more than one piece; wait for the whole of it.
-  tmux.WaitUntil([&](const TerminalScreen& screen) { return CompareWithModel(screen, *golden).empty(); });
-  const std::string differences = CompareWithModel(tmux.Capture(), *golden);
+  // As tmux shows it on a terminal, once the whole frame has come (it may come in pieces).
+  const std::string differences = CompareWithModel(tmux.CaptureThroughClient(), *golden);
   EXPECT_TRUE(differences.empty()) << GetParam().reason << "\n" << differences;
   EXPECT_FALSE(tmux.CursorVisible());
   EXPECT_TRUE(std::filesystem::is_empty(tmux.WorkDirectory())) << "showing the panel writes no file";
@@ -47,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourModeCase{"TrueColour", "24-bit colour, as COLORTERM offers it", "tmux-256color", "truecolor"},
                       ColourModeCase{"TrueColour24bit", "COLORTERM=24bit means the same", "tmux-256color", "24bit"},
                       ColourModeCase{"Indexed256", "the nearest of 256 colours, as TERM offers them", "tmux-256color", nullptr},
-                      ColourModeCase{"Ansi16", "the sixteen ANSI colours of a plain terminal", "screen", nullptr}),
+                      ColourModeCase{"Ansi16", "the sixteen ANSI colours of a plain terminal", "screen", nullptr},
+                      // A common setting (tmux's default-terminal set to xterm-256color): the
+                      // entry declares rep, which tmux keeps for ASCII characters only.
+                      ColourModeCase{"XtermInsideTmux", "an xterm TERM inside tmux", "xterm-256color", nullptr},
+                      ColourModeCase{"XtermDirectInsideTmux", "xterm-direct inside tmux", "xterm-direct", nullptr},
+                      ColourModeCase{"Xterm16InsideTmux", "xterm-16color inside tmux", "xterm-16color", nullptr}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // Cells of the first panel that the layout fixes, checked in the terminal on their own so that

@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"hint_without_capmax", [] { return Drawn({{2, 30, 300, 10, 0}}); }},
         GoldenCase{"capmin_0", [] { return ScreenAfterKeys({kDown, kPageUp}); }},
         GoldenCase{"capmax_0", [] { return ScreenAfterKeys({kDown, kDown, kPageUp}); }},
+        GoldenCase{"diameter_page_down", [] { return ScreenAfterKeys({kPageDown}); }},
         GoldenCase{"diameter_250", [] { return ScreenAfterKeys(Repeated(kPageUp, 5)); }},
         GoldenCase{"diameter_249_5", [] { return ScreenAfterKeys(Repeated(kPageUp, 5, {kLeft})); }},
         GoldenCase{"overflow_wide", [] { return Drawn({{300, 30, 2.5e7f, 10, 10}}); }},

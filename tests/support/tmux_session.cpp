@@ -292,8 +292,12 @@ std::string CompareWithModel(const TerminalScreen& actual, const Screen& expecte
     for (int column = kScreenColumns; column >= 1; --column) {
       const Cell& want = expected.At(row, column);
       const TerminalCell& got = actual.At(row, column);
-      if (got.Glyph != cp437::ToUnicode(want.Character)) firstGlyph = column;
-      if (!got.Written || got.Foreground != want.Colours.Foreground() ||
+      const char32_t glyph = cp437::ToUnicode(want.Character);
+      if (got.Glyph != glyph) firstGlyph = column;
+      // A blank shows only its background: an erase in a colour (ech, el) leaves the
+      // foreground at the terminal's default.
+      const bool foregroundSeen = glyph != U' ';
+      if (!got.Written || (foregroundSeen && got.Foreground != want.Colours.Foreground()) ||
           got.Background != want.Colours.Background())
         firstColour = column;
     }
@@ -379,6 +383,19 @@ bool TmuxSession::Start(const std::vector<std::string>& command) {
   started_ = true;
   if (!ok) ADD_FAILURE() << "tmux did not start: " << out;
   return ok;
+}
+
+TerminalScreen TmuxSession::CaptureThroughClient() {
+  TmuxOptions viewerOptions;
+  viewerOptions.Columns = options_.Columns;
+  viewerOptions.Rows = options_.Rows;
+  viewerOptions.Environment = {{"LANG", "C.UTF-8"}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+  TmuxSession viewer(viewerOptions);
+  const TerminalScreen here = Settled();
+  if (!viewer.Run({"tmux", "-u", "-S", socket_.string(), "attach", "-r", "-f", "ignore-size", "-t", kSessionName}))
+    return here;
+  viewer.WaitUntil([&](const TerminalScreen& seen) { return seen.Text() == here.Text(); });
+  return viewer.Settled();
 }
 
 bool TmuxSession::Run(const std::vector<std::string>& argv) {

@@ -85,7 +85,8 @@ class TerminalScreen {
 TerminalScreen ParseCapture(std::string_view capture, int rows, int columns);
 
 // "" when the pane shows exactly the model screen (every glyph as its code page 437 Unicode
-// form, every colour); otherwise the rows that differ, expected above actual, glyphs and
+// form, every colour, of a blank its background only, which is all it shows); otherwise the
+// rows that differ, expected above actual, glyphs and
 // colours, as a person reads them.
 std::string CompareWithModel(const TerminalScreen& actual, const Screen& expected);
 
@@ -133,6 +134,11 @@ class TmuxSession {
 
   TerminalScreen Capture();
   std::string CaptureText();  // the visible text only, without colours
+  // The pane as tmux draws it on a terminal attached to it: a second private tmux runs a
+  // read-only client of this session and is captured. capture-pane leaves out the cells that
+  // an erase in a colour (ech, el under a TERM with bce) put past a row's last written cell,
+  // though tmux shows them; a client gets every cell written out.
+  TerminalScreen CaptureThroughClient();
 
   // Polls the pane until the condition holds or `timeout` has passed; true when it holds.
   bool WaitUntil(const std::function<bool(const TerminalScreen&)>& condition,

@@ -1,6 +1,7 @@
 // A small terminal for the frame writer's tests: it understands exactly the sequences the
 // writer may send (cursor position, row and column moves, CR and LF, erase display, erase
-// characters and erase to the line's end in the background in force, repeat, SGR, cursor
+// characters and erase to the line's end in the background in force, repeat (of an ASCII
+// character only, as tmux has it), backspace, SGR, cursor
 // shown or hidden, synchronized update marks) and UTF-8 text, with autowrap off, and fails
 // the test on any other byte. The colours in force are kept in one complete form
 // ("ESC [ 0 ; foreground ; background [; 7] [; 5] m"), whatever sequence of changes set them,
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ios>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +46,11 @@ class VtGrid {
       } else if (byte == '\n') {
         EXPECT_LT(CursorRow, rows_) << "a line feed on the last row scrolls the terminal";
         if (CursorRow < rows_) ++CursorRow;
+        lastGlyph_.reset();
+        ++i;
+      } else if (byte == '\b') {
+        EXPECT_GT(CursorColumn, 1) << "a backspace in the first column";
+        if (CursorColumn > 1) --CursorColumn;
         lastGlyph_.reset();
         ++i;
       } else if (byte < 0x20 || byte == 0x7f) {
@@ -112,10 +120,18 @@ class VtGrid {
     } else if (final == 'K' && parameters.empty()) {
       for (int c = CursorColumn; c <= columns_; ++c) Erase(CursorRow, c);
     } else if (final == 'b') {
+      // tmux, whatever TERM says inside it, repeats only a printable ASCII character: after
+      // any other the repeat is dropped.
       EXPECT_TRUE(lastGlyph_.has_value()) << "repeat without a character before it";
-      for (int k = number(parameters); k > 0 && lastGlyph_; --k) Put(*lastGlyph_);
+      const bool ascii = lastGlyph_ && *lastGlyph_ >= U' ' && *lastGlyph_ <= U'~';
+      EXPECT_TRUE(!lastGlyph_ || ascii) << "repeat of U+" << std::hex << static_cast<std::uint32_t>(lastGlyph_.value_or(0))
+                                        << ", which tmux does not repeat";
+      for (int k = number(parameters); k > 0 && ascii; --k) Put(*lastGlyph_);
     } else if (final == 'J' && parameters == "2") {
-      for (Cell& cell : cells_) cell = Cell{U' ', rendition_, Paper()};
+      // Like every erase, in the background in force and nothing else.
+      for (int row = 1; row <= rows_; ++row) {
+        for (int column = 1; column <= columns_; ++column) Erase(row, column);
+      }
       ++Erasures;
     } else if (final == 'm') {
       Select(parameters);

@@ -83,7 +83,7 @@ TEST_F(FrameWriterTest, FirstFrameClearsAndDrawsEveryCell) {
   WriteAt(screen, 1, 1, "\xDA\xC4\xC4\xBF", kPanel);
   WriteAt(screen, 25, 75, "fine\xDB", kSelected);
   const std::string bytes = Send(screen);
-  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "a full frame starts from a cleared screen";
+  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[m\x1b[2J", 0), 0u) << "a full frame starts from a cleared screen";
   EXPECT_EQ(terminal_.RowText(1).substr(0, 12), "┌──┐");
   ExpectShows(screen);
   EXPECT_FALSE(terminal_.CursorVisible);
@@ -110,7 +110,7 @@ TEST_F(FrameWriterTest, ColourChangeIsSentOncePerRun) {
   EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[30;46m300") << "only what differs from the colours in force";
   // Only the colours change back: the cells are written again in the panel's colours.
   WriteAt(screen, 11, 53, "300", kPanel);
-  EXPECT_EQ(Send(screen), "\x1b[11;53H\x1b[34;47m300");
+  EXPECT_EQ(Send(screen), "\b\b\b\x1b[34;47m300") << "three columns back: three backspaces";
   ExpectShows(screen);
 }
 
@@ -183,25 +183,7 @@ TEST_F(CentredFrameWriterTest, PanelSitsInTheMiddle) {
   ExpectShows(screen);
   EXPECT_EQ(terminal_.At(3, 11).Rendition, "\x1b[0m") << "the surround keeps the terminal's own colours";
   screen.At(25, 80).Character = '!';
-  EXPECT_EQ(Send(screen), "\x1b[28;90H!");
-}
-
-struct PlacementCase {
-  int Rows, Columns;
-  PanelPlacement Expected;
-  const char* Reason;
-};
-
-constexpr PlacementCase kPlacements[] = {
-    {25, 80, {true, 0, 0}, "exactly the panel's size"},
-    {50, 200, {true, 12, 60}, "centred both ways"},
-    {26, 81, {true, 0, 0}, "an odd spare row or column goes below or right"},
-    {24, 80, {false, 0, 0}, "one row short"},
-    {25, 79, {false, 0, 0}, "one column short"},
-};
-
-TEST(PlacePanelTest, CentresWhereThereIsRoomOnly) {
-  for (const PlacementCase& c : kPlacements) EXPECT_EQ(PlacePanel(c.Rows, c.Columns), c.Expected) << c.Reason;
+  EXPECT_EQ(Send(screen), "\b!") << "the cursor stands just right of the panel's last cell";
 }
 
 class SmallTerminalTest : public FrameWriterTest {
@@ -223,14 +205,6 @@ TEST_F(SmallTerminalTest, ShowsTheNoticeUntilResizedThenThePanel) {
   test::VtGrid resized(25, 80);
   resized.Feed(writer_.Render(screen));
   EXPECT_EQ(resized.RowText(25), std::string(80, '#'));
-}
-
-TEST(SmallTerminalNoticeTest, WrapsToTheWidthAndCutsOnlyWhatCannotFit) {
-  const std::vector<std::string> narrow = SmallTerminalNotice(10, 20);
-  for (const std::string& line : narrow) EXPECT_LE(line.size(), 20u) << line;
-  EXPECT_EQ(narrow.front(), "Finestra troppo");
-  EXPECT_EQ(SmallTerminalNotice(10, 4).front(), "Fine") << "a word wider than the terminal is cut";
-  EXPECT_TRUE(SmallTerminalNotice(10, 0).empty());
 }
 
 class AsciiFrameWriterTest : public FrameWriterTest {

@@ -169,8 +169,11 @@ const Case kKittyKeys[] = {
     {"Shift+= types '+' on a US layout", "\x1b[61:43;2;43u", {Key('+', 0x0D)}},
     {"Shift without alternate keys or text", "\x1b[61;2u", {Key('+', 0x0D)}},
     {"Caps Lock without text", "\x1b[97;65u", {Key('A', 0x1E)}},
-    {"the base-layout key gives the position on a German layout", "\x1b[122::121;;122u", {Key('z', 0x15)}},
-    {"Ctrl with a German Z: its letter's control code at Y's position", "\x1b[122::121;5u", {Key(26, 0x15)}},
+    {"a letter goes by its label on a German layout, as on a classic terminal", "\x1b[122::121;;122u", {Key('z', 0x2C)}},
+    {"Ctrl with a German Z: Ctrl+Z", "\x1b[122::121;5u", {Key(26, 0x2C)}},
+    {"the key labelled M on AZERTY is M, where the US ';' sits", "\x1b[109::59;;109u", {Key('m', 0x32)}},
+    {"Alt with AZERTY's M", "\x1b[109::59;3u", {Key(0, 0x32)}},
+    {"a Cyrillic letter with Alt goes by the US key at its place", "\x1b[1100::109;3u", {Key(0, 0x32)}},
     {"an Italian è at the '[' position", "\x1b[232::91;;232u", {Key(0x8A, 0x1A)}},
     {"Ctrl with a key the PC gives nothing for", "\x1b[49;5u", {kBare}},
     {"keypad 8 with NumLock is a digit at Up's position", "\x1b[57407;129;56u", {Key('8', 0x48)}},
@@ -204,6 +207,71 @@ const Case kReplies[] = {
     {"both replies in one read", "\x1b[?0u\x1b[?62;22c", {Flags(0), Attributes(62)}},
 };
 INSTANTIATE_TEST_SUITE_P(Replies, KeyDecoderTable, testing::ValuesIn(kReplies));
+
+// Replies in control strings, which another program on the terminal may have asked for: none
+// is a key, whatever letters it carries, and the key behind it still is.
+const Case kControlStrings[] = {
+    {"an XTVERSION answer", "\x1bP>|xterm(390)\x1b\\q", {Key('q', 0x10)}},
+    {"a DECRQSS answer", "\x1bP1$r0m\x1b\\", {}},
+    {"a colour answer ended by ST", "\x1b]11;rgb:ffff/ffff/fff0\x1b\\", {}},
+    {"a colour answer ended by BEL", "\x1b]11;rgb:ffff/ffff/fff0\x07m", {Key('m', 0x32)}},
+    {"a title report", "\x1b]lmy shell\x1b\\", {}},
+    {"an APC, a PM and an SOS string", "\x1b_Gi=1;OK\x1b\\\x1b^hm\x1b\\\x1bXfm\x1b\\", {}},
+    {"a string with UTF-8 text", "\x1b]l\xc3\xa8 f\xc3\xb2\x1b\\", {}},
+    {"CAN cancels a string", "\x1bPfm\x18h", {Key('h', 0x23)}},
+    {"an ESC that is no ST cancels the string and begins a key", "\x1bPfm\x1b[B", {Key(0, 0x50)}},
+    {"a string cut short at the time-out is dropped", "\x1bPfm", {}},
+    {"a string as long as a picture", "\x1bP" + std::string(100000, 'm') + "\x1b\\n", {Key('n', 0x31)}},
+    {"the reply behind a key typed before it", "f\x1bP>|kitty(0.39)\x1b\\", {Key('f', 0x21)}},
+    // Alone, each opener is what Alt sends with that key.
+    {"Alt+Shift+P", "\x1bP", {Key(0, 0x19)}},
+    {"Alt+]", "\x1b]", {Key(0, 0x1B)}},
+    {"Alt+_", "\x1b_", {Key(0, 0x0C)}},
+    {"Alt+^", "\x1b^", {Key(0, 0x07)}},
+    {"Alt+Shift+X", "\x1bX", {Key(0, 0x2D)}},
+};
+INSTANTIATE_TEST_SUITE_P(ControlStrings, KeyDecoderTable, testing::ValuesIn(kControlStrings));
+
+// What follows the opener within the time-out decides: a person's Alt+P and a key after it,
+// or a terminal's reply in one go.
+TEST(KeyDecoder, AnOpenerAloneWithinTheTimeOutIsAltWithItsKey) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1bP", At(0));
+  EXPECT_EQ(Drain(decoder), Inputs{}) << "a string may follow";
+  decoder.Feed("m", At(30));
+  EXPECT_EQ(Drain(decoder), (Inputs{Key(0, 0x19), Key('m', 0x32)})) << "Alt+P typed, then M";
+
+  decoder.Feed("\x1b]", At(100));
+  decoder.AdvanceTo(At(125));
+  EXPECT_EQ(Drain(decoder), Inputs{Key(0, 0x1B)}) << "Alt+] by the time-out alone";
+}
+
+TEST(KeyDecoder, AStringSplitOverSlowReadsIsDroppedWholeInBoundedMemory) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1bP", At(0));
+  decoder.Feed(">|xte", At(10));
+  // Each piece comes well after the key time-out, within the string's own.
+  for (int i = 1; i <= 200; ++i) {
+    decoder.Feed(std::string(5000, 'm'), At(10 + i * 100));
+    EXPECT_LT(decoder.Buffered(), KeyDecoder::kMaxSequence) << "held back after piece " << i;
+    EXPECT_EQ(Drain(decoder), Inputs{});
+  }
+  decoder.Feed("rm(390)\x1b", At(20200));
+  decoder.Feed("\\", At(20300));
+  EXPECT_FALSE(decoder.Incomplete());
+  decoder.Feed("h", At(20400));
+  EXPECT_EQ(Drain(decoder), Inputs{Key('h', 0x23)});
+}
+
+TEST(KeyDecoder, AStringThatNeverEndsGivesTheKeysBackAfterItsTimeOut) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b]lstuck", At(0));
+  EXPECT_EQ(decoder.Deadline(), At(0) + KeyDecoder::kStringTimeout);
+  decoder.Feed("m", At(500));
+  EXPECT_EQ(Drain(decoder), Inputs{}) << "still the string";
+  decoder.Feed("n", At(500) + KeyDecoder::kStringTimeout);
+  EXPECT_EQ(Drain(decoder), Inputs{Key('n', 0x31)});
+}
 
 const Case kUnknownAndMalformed[] = {
     {"unknown final byte", "\x1b[99X", {}},

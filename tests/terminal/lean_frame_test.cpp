@@ -141,6 +141,8 @@ TEST_P(FirstPanelStream, IsTheGoldenStreamAndShowsTheModelCellForCell) {
   const std::optional<Screen> panel = test::GoldenFirstPanel();
   ASSERT_TRUE(panel.has_value());
   Rig rig(c.Mode, c.Caps());
+  // As the program does: the take hides the cursor, and the writer knows it.
+  if (c.Caps().HideCursor) rig.Writer.InvalidateWithCursorHidden();
   const std::string frame = rig.Send(*panel);
   ExpectShows(rig.Terminal, *panel, c.Mode);
 
@@ -177,22 +179,34 @@ const ChangeCase kChanges[] = {
      "\x1b[Ha"},
     {"a row's first column leaves the column out", PlainCaps, ColourMode::kAnsi16,
      [](Screen& s) { s.At(9, 1).Character = 'a'; }, "\x1b[9Ha"},
-    {"along the row: a forward move", PlainCaps, ColourMode::kAnsi16,
+    {"along the row: a forward move (and the first column's dot written again, shorter than a column)", PlainCaps, ColourMode::kAnsi16,
      [](Screen& s) {
        s.At(9, 2).Character = 'a';
        s.At(9, 60).Character = 'b';
      },
-     "\x1b[9;2Ha\x1b[57Cb"},
+     "\x1b[9H.a\x1b[57Cb"},
     {"two cells on: written again, shorter than any move", PlainCaps, ColourMode::kAnsi16,
      [](Screen& s) {
        s.At(9, 2).Character = 'a';
        s.At(9, 5).Character = 'b';
      },
-     "\x1b[9;2Ha..b"},
+     "\x1b[9H.a..b"},
     {"after the last column only the row is known: a column address where there is one", XtermCaps, ColourMode::kAnsi16,
      [](Screen& s) { s.At(25, 5).Character = 'a'; }, "\x1b[5Ga"},
-    {"the same without one", PlainCaps, ColourMode::kAnsi16, [](Screen& s) { s.At(25, 5).Character = 'a'; },
-     "\x1b[25;5Ha"},
+    {"the same without one: CR and a forward move", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) { s.At(25, 5).Character = 'a'; }, "\r\x1b[4Ca"},
+    {"back a few columns: backspaces", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 40).Character = 'a';
+       s.At(10, 39).Character = 'b';
+     },
+     "\x1b[9;40Ha\n\b\bb"},
+    {"down a row and along it: a line feed and a forward move", PlainCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 40).Character = 'a';
+       s.At(10, 60).Character = 'b';
+     },
+     "\x1b[9;40Ha\n\x1b[19Cb"},
     {"down in the same column: a line feed", PlainCaps, ColourMode::kAnsi16,
      [](Screen& s) {
        s.At(9, 40).Character = 'a';
@@ -207,23 +221,35 @@ const ChangeCase kChanges[] = {
      "\x1b[9;40Ha\r\nb"},
     {"blanks to the row's end: erase line in the colours in force", XtermCaps, ColourMode::kAnsi16,
      [](Screen& s) { WriteAt(s, 9, 40, std::string(41, ' '), kPanel); }, "\x1b[9;40H\x1b[K"},
-    {"blanks inside a row: erase characters, then a move past them", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 10, std::string(30, ' ') + "x", kUnits); },
-     "\x1b[9;10H\x1b[92;40m\x1b[30X\x1b[30Cx"},
+    {"blanks inside a row: erase characters, with only the background changed", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) { WriteAt(s, 9, 10, std::string(30, ' '), kUnits); }, "\x1b[9;10H\x1b[40m\x1b[30X"},
+    {"blanks with a change after them: a repeated blank, which leaves the cursor there", XtermCaps,
+     ColourMode::kAnsi16, [](Screen& s) { WriteAt(s, 9, 10, std::string(30, ' ') + "x", kUnits); },
+     "\x1b[9;10H\x1b[92;40m \x1b[29bx"},
+    {"an unchanged cell between two changes: written again", XtermCaps, ColourMode::kAnsi16,
+     [](Screen& s) {
+       s.At(9, 10).Character = 'a';
+       s.At(9, 12).Character = 'b';
+     },
+     "\x1b[9;10Ha.b"},
     {"a few blanks: cheaper written than erased", XtermCaps, ColourMode::kAnsi16,
      [](Screen& s) { WriteAt(s, 9, 10, "   ", kPanel); }, "\x1b[9;10H   "},
     {"no bce: blanks are written", TmuxCaps, ColourMode::kAnsi16,
      [](Screen& s) { WriteAt(s, 9, 71, std::string(10, ' '), kPanel); }, "\x1b[9;71H          "},
     {"a run of one glyph: repeated where rep is declared", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 10, std::string(12, '\xC4'), kPanel); }, "\x1b[9;10H\xE2\x94\x80\x1b[11b"},
+     [](Screen& s) { WriteAt(s, 9, 10, std::string(12, '='), kPanel); }, "\x1b[9;10H=\x1b[11b"},
+    {"a run of box drawing: written out, as some terminals drop a repeat of anything but ASCII", XtermCaps,
+     ColourMode::kAnsi16, [](Screen& s) { WriteAt(s, 9, 10, std::string(4, '\xC4'), kPanel); },
+     "\x1b[9;10H\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"},
     {"no rep: every glyph written", TmuxCaps, ColourMode::kAnsi16,
      [](Screen& s) { WriteAt(s, 9, 10, "xxxxxx", kPanel); }, "\x1b[9;10Hxxxxxx"},
-    {"NO_COLOR: the selection in reverse video, the panel back in the default", XtermCaps, ColourMode::kMonochrome,
+    {"NO_COLOR: the selection in reverse video, the panel back in the default by a reset", XtermCaps,
+     ColourMode::kMonochrome,
      [](Screen& s) {
        WriteAt(s, 9, 10, "300", kSelected);
        WriteAt(s, 9, 13, "mm", kUnits);
      },
-     "\x1b[9;10H\x1b[7m300\x1b[27mmm"},
+     "\x1b[9;10H\x1b[7m300\x1b[mmm"},
     {"NO_COLOR: a reverse-video blank is written, never erased", XtermCaps, ColourMode::kMonochrome,
      [](Screen& s) { WriteAt(s, 9, 61, std::string(20, ' '), kSelected); }, "\x1b[9;61H\x1b[7m \x1b[19b"},
     {"NO_COLOR without rep: the reverse-video blanks one by one", LinuxCaps, ColourMode::kMonochrome,
@@ -245,14 +271,18 @@ TEST(LeanFrameTest, EachChoiceWritesTheShortestForm) {
 TEST(LeanFrameTest, AFullRepaintSendsNoResetAfterTheClearAndSkipsBlanksTheClearMade) {
   Rig colour(ColourMode::kAnsi16, XtermCaps());
   Screen screen = Filled(kPanel);
-  const std::string bytes = colour.Send(screen);
-  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[0m\x1b[2J\x1b[H\x1b[34;47m", 0), 0u) << bytes.substr(0, 40);
-  EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos) << "the clear's reset holds";
+  EXPECT_EQ(colour.Send(screen), "\x1b[?25l\x1b[0;34;47m\x1b[2J") << "cleared in the panel's colours: every blank is there";
   ExpectShows(colour.Terminal, screen, colour.Mode);
+  WriteAt(screen, 3, 3, "ab", kSelected);
+  colour.Writer.Invalidate();
+  const std::string bytes = colour.Send(screen);
+  EXPECT_EQ(bytes, "\x1b[?25l\x1b[0;34;47m\x1b[2J\x1b[3;3H\x1b[30;46mab") << "the clear's colours hold";
+  ExpectShows(colour.Terminal, screen, colour.Mode);
+  WriteAt(screen, 3, 3, "  ", kPanel);
 
   Rig mono(ColourMode::kMonochrome, XtermCaps());
   WriteAt(screen, 12, 30, "sel", kSelected);
-  EXPECT_EQ(mono.Send(screen), "\x1b[?25l\x1b[0m\x1b[2J\x1b[12;30H\x1b[7msel")
+  EXPECT_EQ(mono.Send(screen), "\x1b[?25l\x1b[m\x1b[2J\x1b[12;30H\x1b[7msel")
       << "in monochrome the panel's blanks are the cleared screen itself";
   ExpectShows(mono.Terminal, screen, mono.Mode);
 }
@@ -308,7 +338,9 @@ TEST(LeanFrameTest, SynchronizedOutputWrapsOnlyFramesOfMoreThanAFewCells) {
   EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l");
   EXPECT_EQ(rig.Terminal.OpenUpdates, 0);
   rig.Writer.Invalidate();
-  EXPECT_EQ(rig.Send(screen).rfind("\x1b[?2026h\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "the full repaint above all";
+  const std::string full = rig.Send(screen);
+  EXPECT_EQ(full.rfind("\x1b[?2026h\x1b[?25l", 0), 0u) << "the full repaint above all";
+  EXPECT_NE(full.find("\x1b[2J"), std::string::npos);
   ExpectShows(rig.Terminal, screen, rig.Mode);
 }
 

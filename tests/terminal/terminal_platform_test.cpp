@@ -16,6 +16,7 @@
 #include "posix/command_runner.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/pty_platform.hpp"
+#include "support/vt_grid.hpp"
 #include "terminal/tty_mode.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -76,7 +77,8 @@ TEST_F(TerminalPlatformTest, TakesTheTerminalAndRestoreGivesItAllBack) {
   ASSERT_NE(platform, nullptr);
   EXPECT_TRUE(IsRaw(pty_.Modes()));
   const std::string start = pty_.ReadUntil("\x1b[c");
-  EXPECT_EQ(start.rfind(kTakeScreen, 0), 0u) << "alternate screen, hidden cursor, no autowrap first";
+  EXPECT_EQ(start.rfind("\x1b[?u" + std::string(kTakeScreen), 0), 0u)
+      << "the user's keyboard flags asked for, then alternate screen, hidden cursor, no autowrap";
 
   // A terminal with the keyboard protocol: its answers end no pause and become no keys.
   pty_.Type("\x1b[?0u\x1b[?62;22c");
@@ -224,6 +226,41 @@ TEST_F(TerminalPlatformTest, RunCommandHandsTheTerminalOverInItsNormalModeAndTak
   EXPECT_FALSE(platform->WaitForKeyPress(10ms));
   EXPECT_NE(pty_.ReadAvailable().find("\x1b[2J"), std::string::npos) << "the panel is drawn afresh";
 
+  platform.reset();
+  if (comspec) setenv("COMSPEC", comspec->c_str(), 1);
+}
+
+// A command may leave bracketed paste, focus reports and pushed kitty keyboard flags on;
+// taking the terminal back resets them on both screens, and the end resets the modes again.
+TEST_F(TerminalPlatformTest, ModesACommandLeftOnAreResetAfterItAndAtTheEnd) {
+  test::ScratchDirectory scratch;
+  std::optional<std::string> comspec;
+  if (const char* value = std::getenv("COMSPEC")) comspec = value;
+  unsetenv("COMSPEC");
+  auto platform = OpenOnPty();
+  ASSERT_NE(platform, nullptr);
+  // kitty, its user's screen with flags 5 pushed by the shell, the alternate screen with none.
+  pty_.Type("\x1b[?5u\x1b[?0u\x1b[?62;22c");
+  EXPECT_FALSE(platform->WaitForKeyPress(50ms));
+  pty_.ReadUntil("\x1b[>31u");
+  platform->Present(Filled(' '));
+  const std::string leftOn = "\\033[?2004h\\033[?1004h\\033[>1u";
+  EXPECT_EQ(platform->RunCommand("printf '" + leftOn + "' > " + pty_.Name()), CommandOutcome::kRan);
+
+  const std::string around = pty_.ReadAvailable();
+  const std::size_t givenBack = around.find(kGiveScreenBack);
+  const std::size_t userReset = around.find("\x1b[<99u\x1b[>5u" + std::string(kTakeScreen), givenBack);
+  const std::size_t modesOff = around.find(kOtherProgramsModesOff, userReset);
+  const std::size_t alternateReset = around.find(std::string(kOtherProgramsModesOff) + "\x1b[<99u\x1b[>31u", userReset);
+  ASSERT_NE(givenBack, std::string::npos) << around;
+  EXPECT_NE(userReset, std::string::npos) << "the user's screen emptied and its flags put back: " << around;
+  EXPECT_NE(modesOff, std::string::npos) << "the other programs' modes reset";
+  EXPECT_NE(alternateReset, std::string::npos) << "the alternate screen emptied before the panel's own push";
+  for (std::string_view mode : {"\x1b[?2004l", "\x1b[?1004l"})
+    EXPECT_NE(std::string(kOtherProgramsModesOff).find(mode), std::string::npos) << "among the modes reset";
+
+  platform->Restore();
+  EXPECT_EQ(pty_.ReadUntil(kGiveScreenBack), "\x1b[<u" + std::string(kOtherProgramsModesOff) + std::string(kGiveScreenBack));
   platform.reset();
   if (comspec) setenv("COMSPEC", comspec->c_str(), 1);
 }
@@ -568,8 +605,13 @@ TEST_F(JobControlTest, ResizeShowsTheNoticeWhileTooSmallThenThePanelCentred) {
   ioctl(pty_.Slave(), TIOCSWINSZ, &size);
   const std::string panel = pty_.ReadUntil(std::string(1, kLastCell));
   EXPECT_NE(panel.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(panel.find("\x1b[3;11H"), std::string::npos) << "2 rows above the panel, 10 columns left of it";
-  EXPECT_NE(panel.find("\x1b[27;11H"), std::string::npos) << "and its last row two rows above the bottom";
+  test::VtGrid terminal(30, 100);
+  terminal.Feed(panel.substr(panel.rfind("\x1b[2J")));
+  EXPECT_EQ(terminal.RowText(2), std::string(100, ' ')) << "2 rows above the panel";
+  EXPECT_EQ(terminal.RowText(3), std::string(10, ' ') + std::string(80, 'k') + std::string(10, ' '))
+      << "10 columns left of it";
+  EXPECT_EQ(terminal.RowText(27), std::string(10, ' ') + std::string(79, 'k') + kLastCell + std::string(10, ' '))
+      << "and its last row two rows above the bottom";
 }
 
 }  // namespace

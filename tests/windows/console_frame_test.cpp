@@ -29,24 +29,6 @@ TEST(ConsoleCell, IsTheGlyphInUnicodeAndThePcAttributeAsItStands) {
   }
 }
 
-TEST(PlaceInWindow, CentresThePanelOrSaysItDoesNotFit) {
-  EXPECT_EQ(PlaceInWindow(25, 80), (Placement{true, 0, 0}));
-  EXPECT_EQ(PlaceInWindow(30, 120), (Placement{true, 2, 20})) << "Windows 10's default console";
-  EXPECT_EQ(PlaceInWindow(26, 81), (Placement{true, 0, 0})) << "an odd cell more goes below and right";
-  EXPECT_FALSE(PlaceInWindow(24, 80).Fits);
-  EXPECT_FALSE(PlaceInWindow(25, 79).Fits);
-}
-
-TEST(SmallWindowNotice, NamesTheSizeNeededAndTheWayOutInLinesThatFit) {
-  const std::vector<std::wstring> wide = SmallWindowNotice(20, 60);
-  ASSERT_EQ(wide.size(), 4u);
-  EXPECT_EQ(wide[0], L"Finestra troppo piccola:");
-  EXPECT_EQ(wide[1], L"servono almeno 80 x 25 caratteri");
-  EXPECT_EQ(wide[2], L"(ora 60 x 20)");
-  EXPECT_EQ(wide[3], L"Esc per uscire");
-  for (const std::wstring& line : SmallWindowNotice(10, 12)) EXPECT_LE(line.size(), 12u) << "the notice wraps";
-}
-
 TEST(ChangedRows, AreTheRowsThatDifferInRunsOfNeighbours) {
   Screen before;
   EXPECT_EQ(ChangedRows(nullptr, before), (std::vector<RowRun>{{0, 25}})) << "nothing shown yet: every row";

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "file_view.hpp"
 #include "page_text.hpp"
 #include "pager.hpp"
 #include "system/child.hpp"
@@ -27,7 +28,7 @@ namespace {
 // data and documentation directories, relative to the directory lis itself is installed in.
 constexpr const char* kSearchDirectories = LIS_SEARCH_DIRECTORIES;
 
-constexpr int kNotRegular = -1;
+constexpr int kNotRegular = lis::FileView::kNotRegular;
 
 constexpr const char* kUsage = "usage: lis [--] FILE";
 
@@ -57,45 +58,6 @@ std::string Reason(int error) {
   }
 }
 
-// Reads a regular file whole; 0, or the error that stopped it. A FIFO or a device is
-// refused before anything is read from it, so lis neither blocks on a pipe nor reads an
-// endless device.
-int ReadRegularFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat info {};
-  int error = 0;
-  if (::fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = kNotRegular;
-  } else {
-    // The file's bytes are all the viewer keeps of it: read into room of the file's size, so
-    // that no growing buffer ever holds twice as much, and a file too large for the memory
-    // there is is reported rather than ending the viewer.
-    try {
-      bytes.reserve(static_cast<std::size_t>(info.st_size));
-      char buffer[65536];
-      for (;;) {
-        const ssize_t n = kalvor::sys::RetryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
-        if (n < 0) {
-          error = errno;
-          break;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-      }
-    } catch (const std::bad_alloc&) {
-      error = ENOMEM;
-      std::string().swap(bytes);
-    }
-  }
-  ::close(fd);
-  return error;
-}
-
 std::string OwnDirectory() {
   std::string path(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -106,9 +68,9 @@ std::string OwnDirectory() {
 
 // Opens `name` as given; a bare name that is not in the current directory is then looked
 // for where the package keeps its notes. The error reported is that of the name as given.
-int OpenNotes(const std::string& name, std::string& path, std::string& bytes) {
+int OpenNotes(const std::string& name, std::string& path, lis::FileView& file) {
   path = name;
-  const int error = ReadRegularFile(name, bytes);
+  const int error = file.Open(name);
   if (error != ENOENT || name.find('/') != std::string::npos) return error;
   const std::string own = OwnDirectory();
   if (own.empty()) return error;
@@ -119,10 +81,10 @@ int OpenNotes(const std::string& name, std::string& path, std::string& bytes) {
     directories = colon == std::string_view::npos ? std::string_view() : directories.substr(colon + 1);
     if (directory.empty()) continue;
     const std::string candidate = (directory.front() == '/' ? directory : own + "/" + directory) + "/" + name;
-    std::string found;
-    if (ReadRegularFile(candidate, found) == 0) {
+    lis::FileView found;
+    if (found.Open(candidate) == 0) {
       path = candidate;
-      bytes = std::move(found);
+      file = std::move(found);
       return 0;
     }
   }
@@ -280,8 +242,8 @@ int main(int argc, char** argv) {
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
   const std::string& name = commandLine.File;
   std::string path;
-  std::string text;
-  if (const int error = OpenNotes(name, path, text); error != 0) {
+  lis::FileView file;
+  if (const int error = OpenNotes(name, path, file); error != 0) {
     // The name comes from outside: shown with its control characters made visible.
     WriteAll(STDERR_FILENO, "lis: impossibile aprire " + lis::RenderLine(name, utf8) + ": " +
                                 lis::RenderLine(Reason(error), utf8) + "\n");
@@ -292,6 +254,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const std::string_view text = file.Bytes();
   if (::isatty(STDOUT_FILENO) != 1) {
     WriteAll(STDOUT_FILENO, text);  // into a pipe or a file: the bytes as they are
     return 0;
@@ -310,7 +273,7 @@ int main(int argc, char** argv) {
     }
   }
   if (keyboard && TerminalCanPage()) {
-    lis::Page(text, name, utf8);
+    lis::Page(file, name, utf8);
     return 0;
   }
 

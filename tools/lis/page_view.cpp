@@ -34,8 +34,9 @@ Action ActionOfKey(kalvor::KeyEvent key) {
   return Action::kNone;
 }
 
-PageView::PageView(std::string_view file, std::string_view title, bool utf8, PageSize size)
-    : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8), lines_(CountLines(file)) {
+PageView::PageView(std::string_view file, std::string_view title, bool utf8, PageSize size, bool countLines)
+    : file_(file), title_(RenderLine(title, utf8)), utf8_(utf8) {
+  if (countLines) lines_ = CountLines(file);
   Resize(size);
 }
 
@@ -146,8 +147,11 @@ PageFrame PageView::Frame() const {
 // of the screen is never written and no terminal scrolls.
 std::string PageView::StatusLine(std::size_t lastLine, bool end) const {
   char where[96];
-  std::snprintf(where, sizeof where, "  righe %zu-%zu di %zu%s", lines_ == 0 ? 0 : top_.Line + 1,
-                lines_ == 0 ? 0 : lastLine + 1, lines_, end ? " (fine)" : "");
+  const bool empty = file_.empty();
+  // Until the count is known it shows as "?".
+  const std::string total = lines_ ? std::to_string(*lines_) : "?";
+  std::snprintf(where, sizeof where, "  righe %zu-%zu di %s%s", empty ? 0 : top_.Line + 1, empty ? 0 : lastLine + 1,
+                total.c_str(), end ? " (fine)" : "");
   const std::string text = " " + title_ + where + "  (q/Esc esce, spazio avanti, b indietro) ";
   std::string line;
   LayOutRow(text, {}, std::max(size_.Columns - 1, 1), utf8_, &line);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,10 @@ struct PageFrame {
 // up inside a long line lays that line out again from its start.
 class PageView {
  public:
-  PageView(std::string_view file, std::string_view title, bool utf8, PageSize size);
+  // Without `countLines` the line count is unknown (shown as "?") until SetLineCount gives
+  // it, so that a large file's first page need not wait for it; End counts them if need be.
+  PageView(std::string_view file, std::string_view title, bool utf8, PageSize size, bool countLines = true);
+  void SetLineCount(std::size_t lines) { lines_ = lines; }
 
   // The new width lays the file out again; the file line at the top of the page stays there.
   void Resize(PageSize size);
@@ -60,7 +64,7 @@ class PageView {
   std::size_t LineBefore(std::size_t start) const;
   std::vector<RowStart> RowsBefore(std::size_t lineStart, const RowStart* until, std::size_t keep) const;
   Place Above(Place place, std::size_t count) const;
-  Place End() const { return {file_.size(), lines_, {file_.size(), 0, 0}}; }
+  Place End() const { return {file_.size(), lines_ ? *lines_ : CountLines(file_), {file_.size(), 0, 0}}; }
   Place Down(std::size_t count) const;
   void KeepPageFull();
   std::string StatusLine(std::size_t lastLine, bool end) const;
@@ -68,7 +72,7 @@ class PageView {
   std::string_view file_;
   std::string title_;
   bool utf8_;
-  std::size_t lines_;
+  std::optional<std::size_t> lines_;  // unknown until counted
   PageSize size_;
   Place top_;
 };

@@ -17,6 +17,9 @@
 namespace lis {
 namespace {
 
+// The line count is taken this many bytes at a time between keys: well under a millisecond.
+constexpr std::size_t kCountedPiece = 2 << 20;
+
 constexpr int kIn = STDIN_FILENO;
 constexpr int kOut = STDOUT_FILENO;
 
@@ -55,17 +58,29 @@ PageSize TerminalSize() {
 // The page on the terminal, drawn whenever it moves, the terminal is resized or taken again.
 class Pager {
  public:
-  Pager(std::string_view file, std::string_view title, bool utf8) : view_(file, title, utf8, TerminalSize()) {}
+  Pager(const FileView& file, std::string_view title, bool utf8)
+      : view_(file.Bytes(), title, utf8, TerminalSize(), false), lines_(file) {
+    // A small file is counted before its first page, a large one only begun.
+    Count(kCountedPiece);
+  }
 
   void Run(RawTerminal& terminal) {
     Draw();
     for (;;) {
+      // The lines are counted while no key waits, a piece at a time, so that a key is never
+      // kept waiting for more than one piece.
+      if (!lines_.Known() && !terminal.InputWaiting()) {
+        if (Count(kCountedPiece)) Draw();
+        continue;
+      }
       const std::optional<Action> action = ReadAction(terminal);
       const bool resized = terminal.TakeResized();
       if (resized) view_.Resize(TerminalSize());
       if (terminal.TakeRepaint() || resized) Draw();
       if (!action) continue;
       if (*action == Action::kQuit) return;
+      // The end's line number needs the count: it is finished first.
+      if (*action == Action::kEnd) Count(std::string_view::npos);
       if (view_.Apply(*action)) Draw();
     }
   }
@@ -84,17 +99,25 @@ class Pager {
     WriteAll(kOut, frame);
   }
 
+  // Counts on for about `bytes`; true once the count is known.
+  bool Count(std::size_t bytes) {
+    if (!lines_.Advance(bytes)) return false;
+    view_.SetLineCount(*lines_.Total());
+    return true;
+  }
+
   PageView view_;
+  LineCount lines_;
 };
 
 }  // namespace
 
-void Page(std::string_view file, std::string_view title, bool utf8) {
+void Page(const FileView& file, std::string_view title, bool utf8) {
   Pager pager(file, title, utf8);
   // The pager drops keys typed before it began.
   RawTerminal terminal(kIn, kOut, kTakeScreen, kGiveScreenBack, true);
   if (!terminal.Active()) {
-    WriteAll(kOut, file);
+    WriteAll(kOut, file.Bytes());
     return;
   }
   pager.Run(terminal);

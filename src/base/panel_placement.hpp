@@ -1,0 +1,25 @@
+// Where the 80 x 25 panel sits in a window of another size, and the notice shown instead of
+// it in one too small: the same for every platform that shows the panel in a window of its
+// own size (a terminal, the Windows console).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalvor {
+
+// Where the panel sits in a window of `rows` x `columns`: centred, an odd cell more below and
+// right; or not at all.
+struct PanelPlacement {
+  bool Fits = true;
+  int RowOffset = 0;     // window rows above the panel
+  int ColumnOffset = 0;  // window columns left of it
+  friend bool operator==(const PanelPlacement&, const PanelPlacement&) = default;
+};
+PanelPlacement PlacePanel(int rows, int columns);
+
+// The notice shown instead of the panel in a window too small for it, broken into lines no
+// wider than `columns` (a word wider than that is cut). Its text is plain ASCII.
+std::vector<std::string> SmallWindowNotice(int rows, int columns);
+
+}  // namespace kalvor

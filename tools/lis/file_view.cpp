@@ -1,0 +1,129 @@
+#include "file_view.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "system/io.hpp"
+
+namespace lis {
+namespace {
+
+std::size_t PageSize() {
+  static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+}  // namespace
+
+FileView::~FileView() { Close(); }
+
+FileView::FileView(FileView&& other) noexcept { *this = std::move(other); }
+
+FileView& FileView::operator=(FileView&& other) noexcept {
+  if (this == &other) return *this;
+  Close();
+  mapped_ = std::exchange(other.mapped_, false);
+  size_ = std::exchange(other.size_, 0);
+  read_ = std::move(other.read_);
+  data_ = mapped_ ? std::exchange(other.data_, nullptr) : read_.data();
+  other.data_ = nullptr;
+  return *this;
+}
+
+void FileView::Close() {
+  if (mapped_) ::munmap(const_cast<char*>(data_), size_);
+  mapped_ = false;
+  data_ = nullptr;
+  size_ = 0;
+  std::string().swap(read_);
+}
+
+int FileView::Open(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = kNotRegular;
+  } else if (info.st_size > 0) {
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) {
+      error = errno;
+    } else {
+      data_ = static_cast<const char*>(at);
+      size_ = static_cast<std::size_t>(info.st_size);
+      mapped_ = true;
+    }
+  } else {
+    // No size to map: read what there is.
+    try {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = kalvor::sys::RetryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
+        if (n < 0) {
+          error = errno;
+          break;
+        }
+        if (n == 0) break;
+        read_.append(buffer, static_cast<std::size_t>(n));
+      }
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
+    if (error != 0) std::string().swap(read_);
+    data_ = read_.data();
+    size_ = read_.size();
+  }
+  ::close(fd);
+  return error;
+}
+
+void FileView::LetGo(std::size_t offset, std::size_t length) const {
+  if (!mapped_ || length == 0) return;
+  // Whole pages inside the range only.
+  const std::size_t page = PageSize();
+  const std::size_t first = (offset + page - 1) / page * page;
+  const std::size_t end = std::min(offset + length, size_) / page * page;
+  if (end <= first) return;
+  // The mapping is private and never written: its pages are the file's and come back as
+  // they were.
+  ::madvise(const_cast<char*>(data_) + first, end - first, MADV_DONTNEED);
+}
+
+bool LineCount::Advance(std::size_t bytes) {
+  const std::string_view file = file_.Bytes();
+  const std::size_t end = bytes >= file.size() - counted_ ? file.size() : counted_ + bytes;
+  const char* at = file.data() + counted_;
+  const char* const stop = file.data() + end;
+  while (at < stop) {
+    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
+    if (!feed) break;
+    ++feeds_;
+    at = static_cast<const char*>(feed) + 1;
+  }
+  file_.LetGo(counted_, end - counted_);
+  counted_ = end;
+  return Known();
+}
+
+std::optional<std::size_t> LineCount::Total() const {
+  if (!Known()) return std::nullopt;
+  const std::string_view file = file_.Bytes();
+  if (file.empty()) return 0;
+  return file.back() == '\n' ? feeds_ : feeds_ + 1;
+}
+
+}  // namespace lis
