@@ -25,7 +25,8 @@ function(integrity file out)
 endfunction()
 
 # The style sheet's colours, from the program's one palette (src/base/palette.hpp): its
-# sixteen {0xRR, 0xGG, 0xBB} rows as custom properties, and the cell classes that use them.
+# sixteen {0xRR, 0xGG, 0xBB} rows as custom properties, and the cell classes that use them;
+# `${out}_hex` is the list of the sixteen as "#RRGGBB".
 function(palette_css out)
   file(READ ${SOURCE_DIR}/src/base/palette.hpp header)
   string(REGEX MATCH "kVgaPalette = {{[^;]*}};" table "${header}")
@@ -36,9 +37,11 @@ function(palette_css out)
   endif()
   set(properties ":root {\n")
   set(classes "")
+  set(hexes "")
   set(colour 0)
   foreach(row IN LISTS rows)
     string(REGEX REPLACE "{0x(..), 0x(..), 0x(..)}" "#\\1\\2\\3" hex "${row}")
+    list(APPEND hexes "${hex}")
     string(APPEND properties "  --pc${colour}: ${hex};\n")
     string(APPEND classes ".f${colour} { color: var(--pc${colour}); }")
     if(colour LESS 8)
@@ -49,6 +52,29 @@ function(palette_css out)
   endforeach()
   string(APPEND properties "}\n")
   set(${out} "${properties}${classes}" PARENT_SCOPE)
+  set(${out}_hex "${hexes}" PARENT_SCOPE)
+endfunction()
+
+# Replaces each "@KALVOR_PC<n>@" in the variable named `variable` by colour n of the palette, as the
+# icon's, the manifest's and the page's own theme colours are written.
+function(fill_palette variable hexes)
+  set(value "${${variable}}")
+  set(colour 0)
+  foreach(hex IN LISTS hexes)
+    string(REPLACE "@KALVOR_PC${colour}@" "${hex}" value "${value}")
+    math(EXPR colour "${colour} + 1")
+  endforeach()
+  if(value MATCHES "@KALVOR_PC[0-9]+@")
+    message(FATAL_ERROR "web/: a colour past the palette's sixteen")
+  endif()
+  set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Copies web/`name` to the page's folder with the palette's colours filled in.
+function(copy_with_palette name hexes)
+  file(READ ${SOURCE_DIR}/web/${name} content)
+  fill_palette(content "${hexes}")
+  file(WRITE ${OUT_DIR}/${name} "${content}")
 endfunction()
 
 file(MAKE_DIRECTORY ${OUT_DIR})
@@ -58,8 +84,8 @@ palette_css(palette)
 file(READ ${SOURCE_DIR}/web/kalvor2.css style)
 string(REPLACE "/* @KALVOR_PALETTE@ */\n" "${palette}" style "${style}")
 file(WRITE ${OUT_DIR}/kalvor2.css "${style}")
-file(COPY_FILE ${SOURCE_DIR}/web/icon.svg ${OUT_DIR}/icon.svg ONLY_IF_DIFFERENT)
-file(COPY_FILE ${SOURCE_DIR}/web/manifest.webmanifest ${OUT_DIR}/manifest.webmanifest ONLY_IF_DIFFERENT)
+copy_with_palette(icon.svg "${palette_hex}")
+copy_with_palette(manifest.webmanifest "${palette_hex}")
 
 integrity(${OUT_DIR}/kalvor2.wasm wasm_hash)
 file(READ ${SOURCE_DIR}/web/kalvor2.js module)
@@ -71,6 +97,7 @@ integrity(${OUT_DIR}/kalvor2.css style_hash)
 file(READ ${SOURCE_DIR}/web/index.html page)
 string(REPLACE "@KALVOR_MODULE_INTEGRITY@" "${module_hash}" page "${page}")
 string(REPLACE "@KALVOR_STYLE_INTEGRITY@" "${style_hash}" page "${page}")
+fill_palette(page "${palette_hex}")
 file(WRITE ${OUT_DIR}/index.html "${page}")
 
 # The service worker's cache is named after every file it keeps, so that a new build (any

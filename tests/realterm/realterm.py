@@ -30,8 +30,20 @@ import sys
 import tempfile
 import time
 
-VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+
+
+def read_palette():
+    """The sixteen PC colours as 0xRRGGBB, from the program's one palette (src/base/palette.hpp)."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "base", "palette.hpp")
+    with open(header, encoding="utf-8") as text:
+        table = re.search(r"kVgaPalette = \{\{(.*?)\}\};", text.read(), re.S).group(1)
+    rows = re.findall(r"\{0x([0-9A-F]{2}), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}", table)
+    if len(rows) != 16:
+        raise SystemExit(f"realterm: {header}: kVgaPalette has {len(rows)} colours, not 16")
+    return [int(r + g + b, 16) for r, g, b in rows]
+
+
+VGA = read_palette()
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 WAIT = 5.0  # seconds; every wait ends as soon as its condition holds
 
