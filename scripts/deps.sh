@@ -16,8 +16,7 @@ packages=(cmake make g++ gzip libtinfo-dev)
 # (the exception runtime under WASI, and the driver of headless Chromium and Firefox ESR in
 # tests/browser/browser_driver.mjs, which needs nothing but node).
 web=(clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3)
-# chromium-driver and python3-selenium: Chromium for the test that measures the README's picture.
-browser=(nodejs chromium chromium-driver python3-selenium firefox-esr)
+browser=(nodejs chromium firefox-esr)
 # The real terminals: an X server of its own with key presses through XTEST (xdotool), xterm,
 # kitty (on Mesa's software GL), rxvt-unicode, tmux and GNU screen, the font they all use,
 # and ImageMagick's import for the screenshots.
