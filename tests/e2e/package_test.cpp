@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "posix/seal.hpp"
+#include "posix_platform/seal.hpp"
 #include "support/child_process.hpp"
 
 namespace kalvor::test {
