@@ -17,7 +17,7 @@
 
 #include "base/run_time_error.hpp"
 #include "core/param_file.hpp"
-#include "posix/posix_file_system.hpp"
+#include "posix_platform/posix_file_system.hpp"
 
 namespace {
 

@@ -94,8 +94,13 @@ install(CODE "
 ")
 install(FILES ${kalvor_compressed_README.md} ${kalvor_compressed_changelog} ${PROJECT_BINARY_DIR}/docs/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's pictures, where its links point; pictures stay uncompressed.
+# What the README links, where its links point: its pictures and the documents for
+# contributors, the real terminals, Windows and the physics. They stay uncompressed, so that
+# the links lead to them by their own names.
+install(FILES ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/panel.svg ${PROJECT_SOURCE_DIR}/docs/panel-xterm.png
+              ${PROJECT_SOURCE_DIR}/docs/real-terminals.md ${PROJECT_SOURCE_DIR}/docs/windows.md
+              ${PROJECT_SOURCE_DIR}/docs/physics.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The shells' completion of both programs' command lines, where bash-completion loads it.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/kalvor2 ${PROJECT_SOURCE_DIR}/tools/completion/lis

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "number_text/file_number_text.hpp"
-#include "console/numeric_formats.hpp"
+#include "pc_console/numeric_formats.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace {

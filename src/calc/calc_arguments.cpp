@@ -10,6 +10,7 @@
 
 #include "base/run_time_error.hpp"
 #include "core/param_file.hpp"
+#include "number_text/decimal_text.hpp"
 #include "physics/input_limits.hpp"
 #include "physics/readable_number.hpp"
 #include "physics/wire.hpp"
@@ -29,14 +30,13 @@ constexpr int kMaxDigits = 18;  // every 18-digit number fits an int64
 
 // Reads `text` by the one grammar of the options' numbers; nothing when it does not follow it.
 std::optional<Decimal> ParseDecimal(std::string_view text) {
+  const std::optional<DecimalText> written = ScanDecimal(text);
+  if (!written) return std::nullopt;
   Decimal number;
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.Negative = text[at++] == '-';
+  number.Negative = written->Negative;
   int significant = 0;
-  int digitsSeen = 0;
-  long exponent = 0;
+  long exponent = written->Exponent;
   const auto take = [&](char digit, bool fraction) {
-    ++digitsSeen;
     if (fraction) --exponent;
     if (digit == '0' && significant == 0) return;
     if (significant < kMaxDigits) {
@@ -47,24 +47,8 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
       if (digit != '0') number.Exact = false;
     }
   };
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') take(text[at++], false);
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') take(text[at++], true);
-  }
-  if (digitsSeen == 0) return std::nullopt;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    if (at == text.size()) return std::nullopt;
-    long written = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      written = std::min(written * 10 + (text[at++] - '0'), 100'000L);  // far beyond any single
-    }
-    exponent += negative ? -written : written;
-  }
-  if (at != text.size()) return std::nullopt;
+  for (const char digit : written->Whole) take(digit, false);
+  for (const char digit : written->Fraction) take(digit, true);
   while (number.Digits != 0 && number.Digits % 10 == 0) {
     number.Digits /= 10;
     ++exponent;

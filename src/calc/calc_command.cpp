@@ -19,8 +19,8 @@
 #include "base/visible_text.hpp"
 #include "physics/design_solver.hpp"
 #include "physics/readable_number.hpp"
-#include "system/io.hpp"
-#include "system/locale.hpp"
+#include "system_calls/io.hpp"
+#include "system_calls/locale.hpp"
 
 namespace kalvor::calc {
 namespace {

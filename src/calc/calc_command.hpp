@@ -41,7 +41,7 @@ CalcRow ComputeRow(const SavedParams& params, std::optional<float> inductance, c
 // answers go the same way).
 using Output = front_door::Output;
 
-// A file descriptor, written with system's whole writes; remembers the errno of a failure.
+// A file descriptor, written with system_calls' whole writes; remembers the errno of a failure.
 class DescriptorOutput final : public Output {
  public:
   explicit DescriptorOutput(int fd) : fd_(fd) {}

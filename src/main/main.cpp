@@ -11,10 +11,10 @@
 #include "calc/calc_command.hpp"
 #include "front_door/command_line.hpp"
 #include "panel/main_loop.hpp"
-#include "posix/posix_file_system.hpp"
-#include "system/locale.hpp"
-#include "system/signals.hpp"
-#include "system/stack_limit.hpp"
+#include "posix_platform/posix_file_system.hpp"
+#include "system_calls/locale.hpp"
+#include "system_calls/signals.hpp"
+#include "system_calls/stack_limit.hpp"
 #include "terminal/terminal_platform.hpp"
 #include "terminal/terminal_signals.hpp"
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       break;
   }
 
-  kalvor::sys::terminal_signals::LetHandledSignalsThrough();
+  kalvor::terminal_signals::LetHandledSignalsThrough();
   // Before the terminal is touched.
   if (!StackIsEnough(kPanelStack, "the panel")) return 1;
   std::string error;

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "console/numeric_formats.hpp"
+#include "pc_console/numeric_formats.hpp"
 #include "panel/panel_colours.hpp"
 #include "panel/panel_layout.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 #include "core/accuracy.hpp"
 
 namespace kalvor {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/cp437.hpp"
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 #include "panel/panel_colours.hpp"
 
 namespace kalvor::frame {

@@ -14,7 +14,7 @@
 
 #include "base/key_event.hpp"
 #include "base/platform.hpp"
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 #include "core/param_file.hpp"
 #include "core/extra_file.hpp"
 #include "panel/panel_state.hpp"

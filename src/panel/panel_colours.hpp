@@ -2,7 +2,7 @@
 // on background in the PC's colour numbers. Every colour change of the panel goes through here.
 #pragma once
 
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 
 namespace kalvor {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/numeric_formats.hpp"
-#include "console/text_console.hpp"
+#include "pc_console/numeric_formats.hpp"
+#include "pc_console/text_console.hpp"
 #include "core/design_state.hpp"
 #include "panel/panel_colours.hpp"
 

@@ -3,7 +3,7 @@
 // and its save and exit commands reach it.
 #pragma once
 
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 #include "core/design_state.hpp"
 #include "panel/accuracy_line.hpp"
 #include "panel/second_page_state.hpp"

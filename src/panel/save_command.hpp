@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 #include "core/design_state.hpp"
 #include "core/param_file.hpp"
 #include "panel/panel_layout.hpp"

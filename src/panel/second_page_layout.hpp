@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/numeric_formats.hpp"
+#include "pc_console/numeric_formats.hpp"
 #include "core/extra_inputs.hpp"
 #include "panel/panel_colours.hpp"
 #include "panel/panel_layout.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/run_time_error.hpp"
-#include "console/numeric_formats.hpp"
+#include "pc_console/numeric_formats.hpp"
 #include "panel/panel_layout.hpp"
 #include "panel/results_panel.hpp"
 #include "panel/second_page.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/numeric_formats.hpp"
+#include "pc_console/numeric_formats.hpp"
 #include "core/accuracy.hpp"
 #include "core/coil_calc.hpp"
 #include "core/design_state.hpp"

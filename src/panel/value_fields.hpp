@@ -2,7 +2,7 @@
 // the highlight of the selected item, drawn before every key is read.
 #pragma once
 
-#include "console/text_console.hpp"
+#include "pc_console/text_console.hpp"
 #include "core/design_state.hpp"
 
 namespace kalvor {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "number_text/decimal_text.hpp"
 #include "physics/input_limits.hpp"
 #include "physics/readable_number.hpp"
 
@@ -109,14 +110,11 @@ std::string_view MetalName(Metal metal) {
 }
 
 std::optional<double> ReadDecimal(std::string_view text) {
-  std::size_t at = 0;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::optional<DecimalText> written = ScanDecimal(text);
+  if (!written) return std::nullopt;
   std::uint64_t digits = 0;
-  int exponent = 0;
-  int seen = 0;
+  int exponent = static_cast<int>(written->Exponent);
   const auto take = [&](char c, bool fraction) {
-    ++seen;
     if (digits < 100'000'000'000'000'000ULL) {
       digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
       if (fraction) --exponent;
@@ -124,22 +122,8 @@ std::optional<double> ReadDecimal(std::string_view text) {
       ++exponent;  // a digit past the nineteenth stands for a power of ten
     }
   };
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') take(text[at++], false);
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') take(text[at++], true);
-  }
-  if (seen == 0) return std::nullopt;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    bool minus = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) minus = text[at++] == '-';
-    if (at == text.size()) return std::nullopt;
-    int written = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') written = std::min(written * 10 + (text[at++] - '0'), 10'000);
-    exponent += minus ? -written : written;
-  }
-  if (at != text.size()) return std::nullopt;
+  for (const char c : written->Whole) take(c, false);
+  for (const char c : written->Fraction) take(c, true);
   // Scaled in two steps so that a tiny or huge exponent does not overflow the power itself.
   double value = static_cast<double>(digits);
   if (exponent < 0) {
@@ -150,7 +134,7 @@ std::optional<double> ReadDecimal(std::string_view text) {
     if (exponent > 300) value *= std::pow(10.0, exponent - 300);
   }
   if (!std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
+  return written->Negative ? -value : value;
 }
 
 Reading<WireChoice> ReadWire(std::string_view text) {

@@ -571,13 +571,13 @@ class FramePlanner {
     }
   }
 
+  // Past the last cell to draw, the state of entry (f, k) ends the frame as it stands.
+  void End(int f, int k, const Entry& e) { Add(kCells, e.At, e.Cost, LinkTo(f, k), Step{}); }
+
   void Moves(int f, int k) {
     const Entry e = s_.Buckets[At(f)][At(k)];
     const int next = s_.NextNeeded[At(f)];
-    if (next == kCells) {
-      Add(kCells, e.At, e.Cost, LinkTo(f, k), Step{});
-      return;
-    }
+    if (next == kCells) return End(f, k, e);
     const Step move{Kind::kMove, 0, 0};
     const auto arrival = [&](int target) { return State{RowOf(target), ColumnOf(target), e.At.Colours, false}; };
     const auto go = [&](int target) { Take(f, k, e, target, arrival(target), move); };
@@ -627,10 +627,7 @@ class FramePlanner {
   void Steps(int f, int k) {
     const Entry e = s_.Buckets[At(f)][At(k)];
     const int next = s_.NextNeeded[At(f)];
-    if (next == kCells) {
-      Add(kCells, e.At, e.Cost, LinkTo(f, k), Step{});
-      return;
-    }
+    if (next == kCells) return End(f, k, e);
     const int row = RowOf(f);
     const int rowEnd = f + (kScreenColumns - ColumnOf(f));  // the row's last cell
     const Cell& cell = CellAt(f);

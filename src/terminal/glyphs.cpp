@@ -2,7 +2,7 @@
 
 #include "base/cp437.hpp"
 #include "base/utf8.hpp"
-#include "system/locale.hpp"
+#include "system_calls/locale.hpp"
 
 namespace kalvor {
 

@@ -9,13 +9,12 @@
 #include <csignal>
 #include <utility>
 
-#include "system/io.hpp"
-#include "system/raw_mode.hpp"
+#include "system_calls/io.hpp"
+#include "system_calls/raw_mode.hpp"
 #include "terminal/terminal_signals.hpp"
 
 namespace kalvor {
 
-namespace terminal_signals = sys::terminal_signals;
 
 RawTerminal::RawTerminal(int in, int out, std::string_view take, std::string_view giveBack, bool dropTypedAhead)
     : in_(in), out_(out), take_(take), giveBack_(giveBack) {

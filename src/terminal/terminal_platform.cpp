@@ -15,21 +15,20 @@
 #include <optional>
 
 #include "base/run_time_error.hpp"
-#include "posix/command_runner.hpp"
-#include "posix/self_check.hpp"
-#include "posix/unfinished_save.hpp"
+#include "posix_platform/command_runner.hpp"
+#include "posix_platform/self_check.hpp"
+#include "posix_platform/unfinished_save.hpp"
 #include "terminal/frame_writer.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/keyboard_protocol.hpp"
 #include "terminal/tty_mode.hpp"
-#include "system/io.hpp"
-#include "system/raw_mode.hpp"
+#include "system_calls/io.hpp"
+#include "system_calls/raw_mode.hpp"
 #include "terminal/terminal_signals.hpp"
 
 namespace kalvor {
 namespace {
 
-namespace terminal_signals = sys::terminal_signals;
 using SteadyClock = std::chrono::steady_clock;
 
 // How long the end of the program waits for the terminal's answer to the keyboard query, so

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/session.hpp"
-#include "posix/posix_file_system.hpp"
+#include "posix_platform/posix_file_system.hpp"
 #include "terminal/glyphs.hpp"
 #include "terminal/palette.hpp"
 #include "terminal/terminal_caps.hpp"

@@ -12,11 +12,11 @@
 #include <csignal>
 #include <cstring>
 
-#include "system/child.hpp"
-#include "system/io.hpp"
-#include "system/signals.hpp"
+#include "system_calls/child.hpp"
+#include "system_calls/io.hpp"
+#include "system_calls/signals.hpp"
 
-namespace kalvor::sys::terminal_signals {
+namespace kalvor::terminal_signals {
 namespace {
 
 // How long a signal waits for the terminal's answer to a query before it drops what came.
@@ -44,7 +44,7 @@ struct State {
   Sequence GiveBack;
   int WakeRead = -1;
   int WakeWrite = -1;
-  std::array<SavedDisposition, _NSIG> Saved{};  // by signal number
+  std::array<sys::SavedDisposition, _NSIG> Saved{};  // by signal number
   sigset_t HandlerMask{};
   bool AltStackOurs = false;
 };
@@ -66,7 +66,7 @@ void Store(Sequence& sequence, std::string_view bytes) {
 }
 
 void WriteFromHandler(int fd, const Sequence& sequence) {
-  WriteAll(fd, std::string_view(sequence.Bytes, sequence.Length));
+  sys::WriteAll(fd, std::string_view(sequence.Bytes, sequence.Length));
 }
 
 void Wake() {
@@ -80,11 +80,11 @@ void Wake() {
 void DropPendingReply() {
   if (!gAwaitingReply) return;
   gAwaitingReply = 0;
-  const long deadline = MonotonicMs() + kReplyGraceMs;
+  const long deadline = sys::MonotonicMs() + kReplyGraceMs;
   int matched = 0;  // of ESC, '[', '?'; 3 while in the parameters
   bool answered = false;
   while (!answered) {
-    const long left = deadline - MonotonicMs();
+    const long left = deadline - sys::MonotonicMs();
     if (left <= 0) break;
     pollfd fd{gState.InputFd, POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left));
@@ -108,7 +108,7 @@ void DropPendingReply() {
       }
     }
   }
-  DropPendingInput(gState.InputFd);
+  sys::DropPendingInput(gState.InputFd);
 }
 
 void GiveBackFromHandler() {
@@ -140,39 +140,39 @@ void RetakeFromAnywhere() {
 sigset_t MakeHandlerMask() {
   sigset_t mask;
   sigfillset(&mask);
-  for (const int crash : kCrashSignals) sigdelset(&mask, crash);
+  for (const int crash : sys::kCrashSignals) sigdelset(&mask, crash);
   return mask;
 }
 
 void OnEndingSignal(int signal) {
   // A terminal that no longer reads would hold the writes below for ever: an alarm, with its
   // default action and let through, ends the program then.
-  RestoreDefault(SIGALRM);
+  sys::RestoreDefault(SIGALRM);
   constexpr int kAlarm[] = {SIGALRM};
-  const sigset_t alarmOnly = SignalSet(kAlarm);
+  const sigset_t alarmOnly = sys::SignalSet(kAlarm);
   sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
   alarm(2);
   if (void (*const hook)() = gEndingHook) hook();
-  if (gHandedOver && ChildGroup() > 0) {
+  if (gHandedOver && sys::ChildGroup() > 0) {
     // A command has the terminal: it goes first, with every process of its own, and then the
     // terminal is put back as the user had it, whatever the command left.
-    EndChildFromHandler(kCommandEndGraceMs);
+    sys::EndChildFromHandler(kCommandEndGraceMs);
     WriteFromHandler(gState.OutputFd, gState.GiveBack);
     tcsetattr(gState.InputFd, TCSANOW, &gState.Original);
   } else {
     GiveBackFromHandler();
   }
-  DieOf(signal);
+  sys::DieOf(signal);
 }
 
 // The command that has the terminal, in its process group: it gets the stop too, and the shell
 // takes the terminal only once that program has given it back (its line mode is on again) or a
 // short while has passed.
 void PassStopOn(int signal) {
-  const int group = ChildGroup();
+  const int group = sys::ChildGroup();
   if (group <= 0) return;
   kill(-group, signal);
-  AwaitTerminalGivenBack(gState.InputFd, kGiveBackGraceMs);
+  sys::AwaitTerminalGivenBack(gState.InputFd, kGiveBackGraceMs);
 }
 
 void OnStop(int signal) {
@@ -187,7 +187,7 @@ void OnStop(int signal) {
   // stop does: lis run by a shell that forked it stops that shell too, so that kalvor2 sees
   // its command stopped. SIGCONT resumes the program right here, and its own handler then
   // takes the terminal again.
-  StopGroup(signal);
+  sys::StopGroup(signal);
   errno = savedErrno;
 }
 
@@ -196,7 +196,7 @@ void OnContinue(int) {
   if (gHandedOver) {
     // The command is continued with the program, and given the terminal again, once the
     // program is back in the foreground (continued in the background, it waits for fg).
-    ContinueChildFromHandler();
+    sys::ContinueChildFromHandler();
   } else if (InForeground()) {
     // Whatever stopped the program (SIGSTOP gives no chance to give the terminal back) and
     // whatever the shell did meanwhile, the terminal is taken again and the screen repainted.
@@ -218,7 +218,7 @@ void OnResize(int) {
 bool Handle(int signal, void (*handler)(int), int extraFlags) {
   // A program continued or resized is told so even where those were ignored.
   const bool evenIfIgnored = signal == SIGCONT || signal == SIGWINCH;
-  return Catch(signal, handler, SA_RESTART | extraFlags, gState.HandlerMask, gState.Saved[signal], evenIfIgnored);
+  return sys::Catch(signal, handler, SA_RESTART | extraFlags, gState.HandlerMask, gState.Saved[signal], evenIfIgnored);
 }
 
 void BlockAll(sigset_t& previous) {
@@ -230,9 +230,9 @@ void BlockAll(sigset_t& previous) {
 }  // namespace
 
 void LetHandledSignalsThrough() {
-  LetThrough(SignalsThatEnd());
+  sys::LetThrough(sys::SignalsThatEnd());
   constexpr int kJobControl[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGTTIN};
-  LetThrough(kJobControl);
+  sys::LetThrough(kJobControl);
 }
 
 bool Install(const Plan& plan) {
@@ -263,11 +263,11 @@ bool Install(const Plan& plan) {
   }
 
   bool ok = true;
-  for (const int signal : SignalsThatEnd()) {
+  for (const int signal : sys::SignalsThatEnd()) {
     // A write to a reader that has gone fails with EPIPE, and a write past the file-size limit
     // with EFBIG, which the writers handle (a save past the limit says it did not save).
     if (signal == SIGPIPE || signal == SIGXFSZ) {
-      ok = Ignore(signal, gState.Saved[signal]) && ok;
+      ok = sys::Ignore(signal, gState.Saved[signal]) && ok;
       continue;
     }
     ok = Handle(signal, OnEndingSignal, SA_ONSTACK) && ok;
@@ -279,7 +279,7 @@ bool Install(const Plan& plan) {
 }
 
 void Uninstall() {
-  for (SavedDisposition& saved : gState.Saved) PutBack(saved);
+  for (sys::SavedDisposition& saved : gState.Saved) PutBack(saved);
   if (gState.AltStackOurs) {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
@@ -333,4 +333,4 @@ Events TakeEvents() {
   return events;
 }
 
-}  // namespace kalvor::sys::terminal_signals
+}  // namespace kalvor::terminal_signals

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace kalvor::sys::terminal_signals {
+namespace kalvor::terminal_signals {
 
 struct Plan {
   int InputFd = 0;
@@ -75,4 +75,4 @@ struct Events {
 };
 Events TakeEvents();
 
-}  // namespace kalvor::sys::terminal_signals
+}  // namespace kalvor::terminal_signals

@@ -1,11 +1,11 @@
-// The whole writes of system/io.hpp on Windows, over the C runtime's descriptors: `kalvor2
+// The whole writes of system_calls/io.hpp on Windows, over the C runtime's descriptors: `kalvor2
 // calc` writes its results through them.
 #include <io.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "system/io.hpp"
+#include "system_calls/io.hpp"
 
 namespace kalvor::sys {
 

@@ -1,18 +1,19 @@
 # The Windows console build, included by src/CMakeLists.txt for the `windows` preset: the same
-# base, console, core, panel and calc as everywhere, the console platform of windows/, and
-# kalvor2.exe sealed after linking.
+# base, pc_console, core, panel, calc and lis as everywhere, the console platform of windows/,
+# and kalvor2.exe sealed after linking.
 
-# calc writes through system's whole writes (system/io.hpp); on Windows they are made of the C
-# runtime's descriptor calls, in windows/, so only the header of system/ is seen here.
-set(system_root ${PROJECT_BINARY_DIR}/include/kalvor_system)
-file(MAKE_DIRECTORY ${system_root})
-file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/system ${system_root}/system SYMBOLIC)
+# calc writes through system_calls' whole writes (system_calls/io.hpp); on Windows they are
+# made of the C runtime's descriptor calls, in windows/, so only the headers of system_calls/
+# are seen here.
+set(system_calls_root ${PROJECT_BINARY_DIR}/include/kalvor_system_calls)
+file(MAKE_DIRECTORY ${system_calls_root})
+file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/system_calls ${system_calls_root}/system_calls SYMBOLIC)
 kalvor_library(kalvor_windows DIRS windows DEPS kalvor_base kalvor_front_door)
-target_include_directories(kalvor_windows PRIVATE ${system_root})
-add_library(kalvor_system INTERFACE)
-target_include_directories(kalvor_system INTERFACE ${system_root})
-target_link_libraries(kalvor_system INTERFACE kalvor_windows)
-kalvor_library(kalvor_calc DIRS calc DEPS kalvor_core kalvor_system kalvor_front_door)
+target_include_directories(kalvor_windows PRIVATE ${system_calls_root})
+add_library(kalvor_system_calls INTERFACE)
+target_include_directories(kalvor_system_calls INTERFACE ${system_calls_root})
+target_link_libraries(kalvor_system_calls INTERFACE kalvor_windows)
+kalvor_library(kalvor_calc DIRS calc DEPS kalvor_core kalvor_system_calls kalvor_front_door)
 
 add_executable(kalvor2 main/windows_main.cpp)
 target_link_libraries(kalvor2 PRIVATE kalvor_front_door kalvor_calc kalvor_panel kalvor_windows)
@@ -22,8 +23,8 @@ target_link_options(kalvor2 PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>
 # The sealer runs on the build machine: built there from the same sources, with its compiler.
 find_program(KALVOR_HOST_CXX NAMES c++ g++ REQUIRED)
 set(host_seal ${PROJECT_BINARY_DIR}/host/kalvor2-seal)
-set(seal_sources ${CMAKE_CURRENT_SOURCE_DIR}/base/seal.cpp ${CMAKE_CURRENT_SOURCE_DIR}/posix/seal.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/system/io.cpp
+set(seal_sources ${CMAKE_CURRENT_SOURCE_DIR}/base/seal.cpp ${CMAKE_CURRENT_SOURCE_DIR}/posix_platform/seal.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/system_calls/io.cpp
                  ${PROJECT_SOURCE_DIR}/tools/seal/seal_main.cpp)
 add_custom_command(OUTPUT ${host_seal}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/host
@@ -39,12 +40,8 @@ set_target_properties(kalvor2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINA
 
 # lis.exe, the notes viewer that H starts: lis's own page and keys over the console, with the
 # front door of lis everywhere.
-set(lis_dir ${PROJECT_SOURCE_DIR}/tools/lis)
-add_executable(lis ${lis_dir}/page_text.cpp ${lis_dir}/page_view.cpp ${lis_dir}/windows/wcwidth.cpp
-                   ${lis_dir}/windows/lis_windows.cpp)
-target_include_directories(lis PRIVATE ${lis_dir} ${lis_dir}/windows)
-target_link_libraries(lis PRIVATE kalvor_front_door kalvor_windows)
-set_source_files_properties(${lis_dir}/page_text.cpp PROPERTIES COMPILE_OPTIONS "-include;${lis_dir}/windows/wcwidth.hpp")
+add_executable(lis ${PROJECT_SOURCE_DIR}/tools/lis/windows/lis_windows.cpp)
+target_link_libraries(lis PRIVATE kalvor_lis kalvor_front_door kalvor_windows)
 target_link_options(lis PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>)
 set_target_properties(lis PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 # The notes beside the programs, as the release zip has them, are written by

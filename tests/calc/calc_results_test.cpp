@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "calc/calc_command.hpp"
-#include "console/numeric_formats.hpp"
+#include "pc_console/numeric_formats.hpp"
 #include "core/accuracy.hpp"
 #include "core/coil_calc.hpp"
 #include "testing/memory_file_system.hpp"

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_time_error.hpp"
-#include "posix/posix_file_system.hpp"
+#include "posix_platform/posix_file_system.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/unprivileged_child.hpp"
 

@@ -5,7 +5,7 @@
 // installed executable passes its own self-check while a copy with one byte changed does not.
 #include <gtest/gtest.h>
 
-#include "posix/seal.hpp"
+#include "posix_platform/seal.hpp"
 #include "support/child_process.hpp"
 #include "support/case_runner.hpp"
 

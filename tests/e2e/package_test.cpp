@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "posix/seal.hpp"
+#include "posix_platform/seal.hpp"
 #include "support/child_process.hpp"
 
 namespace kalvor::test {
@@ -37,6 +37,10 @@ constexpr InstalledFile kInstalledFiles[] = {
     {"share/doc/kalvor2/README.md.gz", "README.md", true},
     {"share/doc/kalvor2/docs/panel.svg", "docs/panel.svg", false},  // the README's pictures
     {"share/doc/kalvor2/docs/panel-xterm.png", "docs/panel-xterm.png", false},
+    {"share/doc/kalvor2/CONTRIBUTING.md", "CONTRIBUTING.md", false},  // the documents it links
+    {"share/doc/kalvor2/docs/real-terminals.md", "docs/real-terminals.md", false},
+    {"share/doc/kalvor2/docs/windows.md", "docs/windows.md", false},
+    {"share/doc/kalvor2/docs/physics.md", "docs/physics.md", false},
     {"share/doc/kalvor2/changelog.gz", "docs/changelog", true},
     {"share/doc/kalvor2/copyright", nullptr, false},  // from LICENSE
     {"share/lintian/overrides/kalvor2", "cmake/lintian-overrides", false},

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "posix/seal.hpp"
+#include "posix_platform/seal.hpp"
 #include "support/address_sanitizer.hpp"
 #include "support/child_process.hpp"
 #include "support/case_runner.hpp"

@@ -1,4 +1,4 @@
-#include "page_text.hpp"
+#include "lis/page_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -901,7 +901,7 @@ def read_sessions(path):
 
 
 def write_table(results, path):
-    """The cases down, the terminals across, as the README shows them."""
+    """The cases down, the terminals across, as docs/real-terminals.md shows them."""
     columns = []
     for name, version, term, _, _, _ in results:
         if (name, version, term) not in columns:

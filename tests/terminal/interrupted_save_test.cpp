@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "posix/posix_file_system.hpp"
-#include "posix/unfinished_save.hpp"
+#include "posix_platform/posix_file_system.hpp"
+#include "posix_platform/unfinished_save.hpp"
 #include "support/scratch_directory.hpp"
 #include "terminal/terminal_signals.hpp"
 
@@ -57,13 +57,13 @@ TEST_P(InterruptedSaveTest, LeavesTheOldFileWholeAndNoTemporaryFile) {
   if (child == 0) {
     ::close(syncing[0]);
     const int nowhere = ::open("/dev/null", O_RDWR);
-    sys::terminal_signals::Plan plan;
+    terminal_signals::Plan plan;
     plan.InputFd = nowhere;
     plan.OutputFd = nowhere;
     plan.Take = "";
     plan.GiveBack = "";
-    if (!sys::terminal_signals::Install(plan)) ::_exit(2);
-    sys::terminal_signals::SetEndingHook(unfinished_save::UndoFromSignalHandler);  // as the terminal does
+    if (!terminal_signals::Install(plan)) ::_exit(2);
+    terminal_signals::SetEndingHook(unfinished_save::UndoFromSignalHandler);  // as the terminal does
     PosixFileSystem files(scratch.Path().string());
     SaveCalls calls = SaveCalls::System();
     calls.Sync = [&](int) {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "base/run_time_error.hpp"
-#include "posix/command_runner.hpp"
+#include "posix_platform/command_runner.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/pty_platform.hpp"
 #include "support/vt_grid.hpp"

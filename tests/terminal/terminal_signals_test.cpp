@@ -25,10 +25,10 @@ TEST(SignalsTest, AnEndingSignalRunsTheEndingHookThenEndsByThatSignal) {
   for (const int signal : {SIGTERM, SIGUSR1, SIGRTMIN}) {
     const int status = InChild([signal] {
       // No terminal: the handlers' writes go nowhere, the hook is what is looked at.
-      sys::terminal_signals::Plan plan;
+      terminal_signals::Plan plan;
       plan.InputFd = plan.OutputFd = -1;
-      if (!sys::terminal_signals::Install(plan)) _exit(4);
-      sys::terminal_signals::SetEndingHook([] {
+      if (!terminal_signals::Install(plan)) _exit(4);
+      terminal_signals::SetEndingHook([] {
         const char byte = 'h';
         [[maybe_unused]] const ssize_t n = write(hookPipe[1], &byte, 1);
       });

@@ -13,7 +13,7 @@
 #include <new>
 #include <utility>
 
-#include "system/io.hpp"
+#include "system_calls/io.hpp"
 
 namespace lis {
 namespace {

@@ -20,12 +20,12 @@
 #include "base/visible_text.hpp"
 #include "file_view.hpp"
 #include "front_door/command_line.hpp"
-#include "page_text.hpp"
+#include "lis/page_text.hpp"
 #include "pager.hpp"
-#include "system/child.hpp"
-#include "system/io.hpp"
-#include "system/locale.hpp"
-#include "system/stack_limit.hpp"
+#include "system_calls/child.hpp"
+#include "system_calls/io.hpp"
+#include "system_calls/locale.hpp"
+#include "system_calls/stack_limit.hpp"
 #include "terminal/terminal_signals.hpp"
 
 namespace {
@@ -207,7 +207,7 @@ class StandardStream final : public kalvor::front_door::Output {
 int main(int argc, char** argv) {
   // Whatever the parent held back, the signals the viewer handles reach it; a write past the
   // file-size limit fails with EFBIG and is reported like any failed write.
-  kalvor::sys::terminal_signals::LetHandledSignalsThrough();
+  kalvor::terminal_signals::LetHandledSignalsThrough();
   std::signal(SIGXFSZ, SIG_IGN);
   // A stack too small would end the viewer by SIGSEGV unexplained: said first, and nothing
   // else is touched. A key is not awaited: that would take more stack.

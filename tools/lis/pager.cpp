@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "page_text.hpp"
-#include "page_view.hpp"
-#include "system/io.hpp"
+#include "lis/page_text.hpp"
+#include "lis/page_view.hpp"
+#include "system_calls/io.hpp"
 #include "terminal/raw_terminal.hpp"
 
 namespace lis {

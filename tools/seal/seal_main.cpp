@@ -2,7 +2,7 @@
 // own executable at start-up. Run by the build after linking and by the install after strip.
 #include <cstdio>
 
-#include "posix/seal.hpp"
+#include "posix_platform/seal.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

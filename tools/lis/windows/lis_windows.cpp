@@ -14,8 +14,8 @@
 
 #include "base/visible_text.hpp"
 #include "front_door/command_line.hpp"
-#include "page_text.hpp"
-#include "page_view.hpp"
+#include "lis/page_text.hpp"
+#include "lis/page_view.hpp"
 #include "windows/console_keys.hpp"
 #include "windows/standard_stream.hpp"
 #include "windows/wide_text.hpp"
