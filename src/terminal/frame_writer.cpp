@@ -4,6 +4,9 @@
 #include <bit>
 #include <cassert>
 #include <charconv>
+#include <memory>
+#include <new>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -226,9 +229,20 @@ struct FrameWriter::PlannerScratch {
   std::vector<std::vector<PlannerEntry>> Buckets = std::vector<std::vector<PlannerEntry>>(kCells + 1);
   std::array<std::uint64_t, (kCells + 64) / 64> Occupied{};
   // The length of the SGR from each state of the colours (unknown, defaults, an attribute)
-  // to each attribute, once asked (-1 until then), and the SGRs sent so far: a frame asks for
-  // the lengths of many and sends a few, again and again.
-  std::vector<std::int16_t> ColoursLength = std::vector<std::int16_t>(258 * 256, -1);
+  // to each attribute, plus one, once asked (0 until then), and the SGRs sent so far: a frame
+  // asks for the lengths of many and sends a few, again and again. The table comes zeroed from
+  // calloc, which at this size maps fresh pages, so a start touches only the pages its first
+  // frame asks of rather than clearing all 132 KB before the splash.
+  struct FreeMemory {
+    void operator()(std::int16_t* p) const { std::free(p); }
+  };
+  static constexpr std::size_t kColourPairs = 258 * 256;
+  std::unique_ptr<std::int16_t[], FreeMemory> ColoursLength{ZeroedTable(kColourPairs)};
+  static std::int16_t* ZeroedTable(std::size_t count) {
+    auto* table = static_cast<std::int16_t*>(std::calloc(count, sizeof(std::int16_t)));
+    if (table == nullptr) throw std::bad_alloc();
+    return table;
+  }
   std::unordered_map<int, std::string> ColoursSent;
   // The way back from the end of a frame's plan.
   std::vector<PlannerLink> Path;
@@ -428,8 +442,8 @@ class FramePlanner {
     const int pair = (from + 2) * 256 + to.Value;
     if constexpr (Out::kCounts) {
       std::int16_t& known = s_.ColoursLength[static_cast<std::size_t>(pair)];
-      if (known < 0) known = static_cast<std::int16_t>(SgrBetween(from, to, w_.colours_).size());
-      out.Add(static_cast<std::size_t>(known));
+      if (known == 0) known = static_cast<std::int16_t>(SgrBetween(from, to, w_.colours_).size() + 1);
+      out.Add(static_cast<std::size_t>(known - 1));
     } else {
       const auto [it, added] = s_.ColoursSent.try_emplace(pair);
       if (added) it->second = SgrBetween(from, to, w_.colours_);
