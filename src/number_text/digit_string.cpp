@@ -1,5 +1,7 @@
 #include "number_text/digit_string.hpp"
 
+#include "number_text/precise_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -25,16 +27,17 @@ constexpr int kQuickDigits = 25;
 // into `digits`; returns the power of ten of the first one.
 int ScientificDigits(double magnitude, int count, std::array<char, kExactDigits>& digits) {
   std::array<char, kExactDigits + 16> text;
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                          std::chars_format::scientific, count - 1);
-  // to_chars writes d.ddd...e±XX whatever the locale.
-  const char* exponent = error == std::errc() ? std::find(text.data(), end, 'e') : end;
+  const char* const written =
+      PreciseText(text.data(), text.data() + text.size(), magnitude, std::chars_format::scientific, count - 1);
+  // d.ddd...e±XX, whatever the program's locale.
+  const char* const first = text.data();
+  const char* const end = written != nullptr ? written : first;
+  const char* exponent = std::find(first, end, 'e');
   if (exponent == end) {
     digits.fill('0');  // reads as zero
     return 0;
   }
   digits[0] = text[0];
-  const char* const first = text.data();
   if (count > 1) std::copy(first + 2, exponent, digits.data() + 1);
   int power = 0;
   std::from_chars(exponent + 1 + (exponent[1] == '+'), end, power);
