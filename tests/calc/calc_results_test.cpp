@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_command.hpp"
@@ -160,30 +161,34 @@ AccuracyFigures LineFigures(const Inputs& in, std::optional<float> inductance, f
 // failure names each one that is off.
 ::testing::AssertionResult PrintsTheDesign(const CalcCells& row, const Inputs& in, const CoilResults& results,
                                            const AccuracyFigures& figures, bool text) {
-  const ::testing::AssertionResult checks[] = {
-      PrintsSingle(row, "length_mm", in.Length, text),
-      PrintsSingle(row, "turns", in.Turns, text),
-      PrintsSingle(row, "diameter_mm", in.Diameter, text),
-      PrintsSingle(row, "cmin_pF", in.CapMin, text),
-      PrintsSingle(row, "cmax_pF", in.CapMax, text),
-      PrintsSingle(row, "inductance_uH", results.Inductance, text),
-      PrintsSingle(row, "f_max_MHz", results.MaxFrequency, text),
-      PrintsSingle(row, "f_min_MHz", results.MinFrequency, text),
-      PrintsSingle(row, "reactance_min_ohm", results.ReactanceAtMin, text),
-      PrintsSingle(row, "reactance_max_ohm", results.ReactanceAtMax, text),
-      PrintsSingle(row, "spacing_mm", results.TurnSpacing, text),
-      PrintsFlag(row, "spacing_too_small", results.SpacingTooSmall, text),
-      PrintsSingle(row, "wire_m", results.WireLength, text),
-      PrintsSingle(row, "loop_side_cm", results.LoopSide, text),
-      PrintsSingle(row, "loop_diagonal_cm", results.LoopDiagonal, text),
-      PrintsDouble(row, "nagaoka_uH", figures.CurrentSheetInductance, text),
-      PrintsDouble(row, "wheeler_deviation_percent", figures.WheelerDeviation, text),
-      PrintsDouble(row, "self_resonance_MHz", figures.SelfResonance, text),
+  const std::pair<const char*, std::optional<float>> singles[] = {
+      {"length_mm", in.Length},
+      {"turns", in.Turns},
+      {"diameter_mm", in.Diameter},
+      {"cmin_pF", in.CapMin},
+      {"cmax_pF", in.CapMax},
+      {"inductance_uH", results.Inductance},
+      {"f_max_MHz", results.MaxFrequency},
+      {"f_min_MHz", results.MinFrequency},
+      {"reactance_min_ohm", results.ReactanceAtMin},
+      {"reactance_max_ohm", results.ReactanceAtMax},
+      {"spacing_mm", results.TurnSpacing},
+      {"wire_m", results.WireLength},
+      {"loop_side_cm", results.LoopSide},
+      {"loop_diagonal_cm", results.LoopDiagonal},
+  };
+  const std::pair<const char*, std::optional<double>> doubles[] = {
+      {"nagaoka_uH", figures.CurrentSheetInductance},
+      {"wheeler_deviation_percent", figures.WheelerDeviation},
+      {"self_resonance_MHz", figures.SelfResonance},
   };
   std::string failures;
-  for (const ::testing::AssertionResult& check : checks) {
+  const auto note = [&failures](const ::testing::AssertionResult& check) {
     if (!check) failures += std::string("\n") + check.message();
-  }
+  };
+  for (const auto& [field, expected] : singles) note(PrintsSingle(row, field, expected, text));
+  for (const auto& [field, expected] : doubles) note(PrintsDouble(row, field, expected, text));
+  note(PrintsFlag(row, "spacing_too_small", results.SpacingTooSmall, text));
   if (failures.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << failures;
 }
