@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_command.hpp"
@@ -81,29 +82,28 @@ std::string Readable(double value, int decimals) {
   return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected " << rounded;
 }
 
-// The printed cell holds exactly `expected` (an empty cell for an absent one); in text, the
-// value rounded to six significant digits.
-::testing::AssertionResult PrintsSingle(const CalcCells& row, const std::string& field, std::optional<float> expected,
-                                        bool text = false) {
-  const auto found = row.find(field);
-  if (found == row.end()) return ::testing::AssertionFailure() << field << " is missing";
-  const std::string& cell = found->second;
-  if (!expected) {
-    if (cell.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected nothing";
-  }
-  if (text) return PrintsRounded(field, cell, *expected);
+// A single's cell holds its exact bits in its shortest digits; a double's, its exact bits.
+bool HoldsExactly(const std::string& cell, float expected) {
   const std::optional<float> read = test::ReadSingle(cell);
-  if (read && std::bit_cast<std::uint32_t>(*read) == std::bit_cast<std::uint32_t>(*expected) &&
-      cell == Digits(*expected)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected " << Describe(expected)
-                                       << " in its shortest digits";
+  return read && std::bit_cast<std::uint32_t>(*read) == std::bit_cast<std::uint32_t>(expected) &&
+         cell == Digits(expected);
+}
+bool HoldsExactly(const std::string& cell, double expected) {
+  const std::optional<double> read = test::ReadDouble(cell);
+  return read && std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(expected);
 }
 
-::testing::AssertionResult PrintsDouble(const CalcCells& row, const std::string& field, std::optional<double> expected,
-                                        bool text = false) {
+std::string ExpectedText(float expected) { return Describe(expected) + " in its shortest digits"; }
+std::string ExpectedText(double expected) {
+  char digits[40];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, expected).ptr);
+}
+
+// The printed cell holds exactly `expected` (an empty cell for an absent one); in text, the
+// value rounded for a person.
+template <typename Number>
+::testing::AssertionResult PrintsExactly(const CalcCells& row, const std::string& field,
+                                         std::optional<Number> expected, bool text) {
   const auto found = row.find(field);
   if (found == row.end()) return ::testing::AssertionFailure() << field << " is missing";
   const std::string& cell = found->second;
@@ -112,13 +112,26 @@ std::string Readable(double value, int decimals) {
     return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected nothing";
   }
   if (text) return PrintsRounded(field, cell, *expected);
-  const std::optional<double> read = test::ReadDouble(cell);
-  if (read && std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(*expected)) {
-    return ::testing::AssertionSuccess();
-  }
-  char digits[40];
-  *std::to_chars(digits, digits + sizeof digits - 1, *expected).ptr = '\0';
-  return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected " << digits;
+  if (HoldsExactly(cell, *expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << field << " prints '" << cell << "', expected " << ExpectedText(*expected);
+}
+
+::testing::AssertionResult PrintsSingle(const CalcCells& row, const std::string& field, std::optional<float> expected,
+                                        bool text = false) {
+  return PrintsExactly(row, field, expected, text);
+}
+::testing::AssertionResult PrintsDouble(const CalcCells& row, const std::string& field, std::optional<double> expected,
+                                        bool text = false) {
+  return PrintsExactly(row, field, expected, text);
+}
+
+// A yes-or-no field: "yes" or "no" in text, true or false in CSV and JSON.
+::testing::AssertionResult PrintsFlag(const CalcCells& row, const std::string& field, bool expected, bool text) {
+  const auto found = row.find(field);
+  if (found == row.end()) return ::testing::AssertionFailure() << field << " is missing";
+  const std::string wanted = text ? (expected ? "yes" : "no") : (expected ? "true" : "false");
+  if (found->second == wanted) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << field << " prints '" << found->second << "', expected " << wanted;
 }
 
 using test::Inputs;
@@ -143,6 +156,57 @@ AccuracyFigures LineFigures(const Inputs& in, std::optional<float> inductance, f
   return ComputeAccuracy(design, shown);
 }
 
+// A printed row holds the design's five values, its results and the accuracy figures of the
+// N line: exactly in CSV and JSON, rounded for a person in text. Every field is checked; the
+// failure names each one that is off.
+::testing::AssertionResult PrintsTheDesign(const CalcCells& row, const Inputs& in, const CoilResults& results,
+                                           const AccuracyFigures& figures, bool text) {
+  const std::pair<const char*, std::optional<float>> singles[] = {
+      {"length_mm", in.Length},
+      {"turns", in.Turns},
+      {"diameter_mm", in.Diameter},
+      {"cmin_pF", in.CapMin},
+      {"cmax_pF", in.CapMax},
+      {"inductance_uH", results.Inductance},
+      {"f_max_MHz", results.MaxFrequency},
+      {"f_min_MHz", results.MinFrequency},
+      {"reactance_min_ohm", results.ReactanceAtMin},
+      {"reactance_max_ohm", results.ReactanceAtMax},
+      {"spacing_mm", results.TurnSpacing},
+      {"wire_m", results.WireLength},
+      {"loop_side_cm", results.LoopSide},
+      {"loop_diagonal_cm", results.LoopDiagonal},
+  };
+  const std::pair<const char*, std::optional<double>> doubles[] = {
+      {"nagaoka_uH", figures.CurrentSheetInductance},
+      {"wheeler_deviation_percent", figures.WheelerDeviation},
+      {"self_resonance_MHz", figures.SelfResonance},
+  };
+  std::string failures;
+  const auto note = [&failures](const ::testing::AssertionResult& check) {
+    if (!check) failures += std::string("\n") + check.message();
+  };
+  for (const auto& [field, expected] : singles) note(PrintsSingle(row, field, expected, text));
+  for (const auto& [field, expected] : doubles) note(PrintsDouble(row, field, expected, text));
+  note(PrintsFlag(row, "spacing_too_small", results.SpacingTooSmall, text));
+  if (failures.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << failures;
+}
+
+// The results a published row gives, as the calculation returns them.
+CoilResults ResultsOf(const ResultsCase& c) {
+  return {.Inductance = c.ExpectedInductance,
+          .MaxFrequency = c.MaxFrequency,
+          .MinFrequency = c.MinFrequency,
+          .ReactanceAtMin = c.ReactanceAtMin,
+          .ReactanceAtMax = c.ReactanceAtMax,
+          .TurnSpacing = c.TurnSpacing,
+          .SpacingTooSmall = c.TooSmall,
+          .WireLength = c.WireLength,
+          .LoopSide = c.LoopSide,
+          .LoopDiagonal = c.LoopDiagonal};
+}
+
 class PublishedResults : public ::testing::TestWithParam<ResultsCase> {};
 
 // CSV and JSON hold every result bit for bit; text rounds it for a person.
@@ -160,24 +224,7 @@ TEST_P(PublishedResults, EveryFormatPrintsEveryResult) {
     const bool text = format == "text";
     EXPECT_EQ(row.count("error"), 0u) << "a single design has no error field";
 
-    EXPECT_TRUE(PrintsSingle(row, "length_mm", c.In.Length, text));
-    EXPECT_TRUE(PrintsSingle(row, "turns", c.In.Turns, text));
-    EXPECT_TRUE(PrintsSingle(row, "diameter_mm", c.In.Diameter, text));
-    EXPECT_TRUE(PrintsSingle(row, "cmin_pF", c.In.CapMin, text));
-    EXPECT_TRUE(PrintsSingle(row, "cmax_pF", c.In.CapMax, text));
-    EXPECT_TRUE(PrintsSingle(row, "inductance_uH", c.ExpectedInductance, text));
-    EXPECT_TRUE(PrintsSingle(row, "f_max_MHz", c.MaxFrequency, text));
-    EXPECT_TRUE(PrintsSingle(row, "f_min_MHz", c.MinFrequency, text));
-    EXPECT_TRUE(PrintsSingle(row, "reactance_min_ohm", c.ReactanceAtMin, text));
-    EXPECT_TRUE(PrintsSingle(row, "reactance_max_ohm", c.ReactanceAtMax, text));
-    EXPECT_TRUE(PrintsSingle(row, "spacing_mm", c.TurnSpacing, text));
-    EXPECT_EQ(row.at("spacing_too_small"), format == "text" ? (c.TooSmall ? "yes" : "no") : (c.TooSmall ? "true" : "false"));
-    EXPECT_TRUE(PrintsSingle(row, "wire_m", c.WireLength, text));
-    EXPECT_TRUE(PrintsSingle(row, "loop_side_cm", c.LoopSide, text));
-    EXPECT_TRUE(PrintsSingle(row, "loop_diagonal_cm", c.LoopDiagonal, text));
-    EXPECT_TRUE(PrintsDouble(row, "nagaoka_uH", figures.CurrentSheetInductance, text));
-    EXPECT_TRUE(PrintsDouble(row, "wheeler_deviation_percent", figures.WheelerDeviation, text));
-    EXPECT_TRUE(PrintsDouble(row, "self_resonance_MHz", figures.SelfResonance, text));
+    EXPECT_TRUE(PrintsTheDesign(row, c.In, ResultsOf(c), figures, text));
   }
 }
 
@@ -285,20 +332,8 @@ TEST(CalcAgainstThePanel, PrintsThePanelsResultsForDesignsReachedByTheKeys) {
     ASSERT_TRUE(rows && rows->size() == 1) << printed.Out;
     const CalcCells& row = rows->front();
 
-    ASSERT_TRUE(PrintsSingle(row, "inductance_uH", shown.Inductance));
-    ASSERT_TRUE(PrintsSingle(row, "f_max_MHz", shown.MaxFrequency));
-    ASSERT_TRUE(PrintsSingle(row, "f_min_MHz", shown.MinFrequency));
-    ASSERT_TRUE(PrintsSingle(row, "reactance_min_ohm", shown.ReactanceAtMin));
-    ASSERT_TRUE(PrintsSingle(row, "reactance_max_ohm", shown.ReactanceAtMax));
-    ASSERT_TRUE(PrintsSingle(row, "spacing_mm", shown.TurnSpacing));
-    ASSERT_EQ(row.at("spacing_too_small"), shown.SpacingTooSmall ? "true" : "false");
-    ASSERT_TRUE(PrintsSingle(row, "wire_m", shown.WireLength));
-    ASSERT_TRUE(PrintsSingle(row, "loop_side_cm", shown.LoopSide));
-    ASSERT_TRUE(PrintsSingle(row, "loop_diagonal_cm", shown.LoopDiagonal));
     const AccuracyFigures figures = ComputeAccuracy(panel.Design, shown.Inductance);
-    ASSERT_TRUE(PrintsDouble(row, "nagaoka_uH", figures.CurrentSheetInductance));
-    ASSERT_TRUE(PrintsDouble(row, "wheeler_deviation_percent", figures.WheelerDeviation));
-    ASSERT_TRUE(PrintsDouble(row, "self_resonance_MHz", figures.SelfResonance));
+    ASSERT_TRUE(PrintsTheDesign(row, in, shown, figures, /*text=*/false));
 
     // The screen: the printed digits, masked as the panel masks them, stand at their cells.
     const Screen& screen = run.Platform.LastFrame();

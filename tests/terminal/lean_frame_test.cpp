@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/cp437.hpp"
 #include "terminal/frame_writer.hpp"
@@ -120,84 +122,58 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FirstPanel, ::testing::ValuesIn(kTerminalKin
 
 // ---- Single choices, each shown by one frame ---------------------------------------------
 
+// Code page 437 text written into the panel from (Row, Column).
+struct Write {
+  int Row;
+  int Column;
+  std::string Text;
+  Attribute Colours = kPanel;
+};
+
 struct ChangeCase {
   const char* Reason;
   TerminalCaps (*Caps)();
   ColourMode Mode;
-  void (*Change)(Screen&);  // applied to a panel of blue on grey dots
+  std::vector<Write> Writes;  // over a panel of blue on grey dots
 };
 
 Screen Dots() { return Filled(kPanel, '.'); }
 
 const ChangeCase kChanges[] = {
-    {"the top left corner is CSI H", PlainCaps, ColourMode::kAnsi16, [](Screen& s) { s.At(1, 1).Character = 'a'; }},
-    {"a row's first column leaves the column out", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(9, 1).Character = 'a'; }},
-    {"along the row: a forward move (and the first column's dot written again, shorter than a column)", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 2).Character = 'a';
-       s.At(9, 60).Character = 'b';
-     }},
-    {"two cells on: written again, shorter than any move", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 2).Character = 'a';
-       s.At(9, 5).Character = 'b';
-     }},
-    {"after the last column only the row is known: a column address where there is one", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(25, 5).Character = 'a'; }},
-    {"the same without one: CR and a forward move", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) { s.At(25, 5).Character = 'a'; }},
-    {"back a few columns: backspaces", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 40).Character = 'a';
-       s.At(10, 39).Character = 'b';
-     }},
+    {"the top left corner is CSI H", PlainCaps, ColourMode::kAnsi16, {{1, 1, "a"}}},
+    {"a row's first column leaves the column out", PlainCaps, ColourMode::kAnsi16, {{9, 1, "a"}}},
+    {"along the row: a forward move (and the first column's dot written again, shorter than a column)", PlainCaps,
+     ColourMode::kAnsi16, {{9, 2, "a"}, {9, 60, "b"}}},
+    {"two cells on: written again, shorter than any move", PlainCaps, ColourMode::kAnsi16, {{9, 2, "a"}, {9, 5, "b"}}},
+    {"after the last column only the row is known: a column address where there is one", XtermCaps,
+     ColourMode::kAnsi16, {{25, 5, "a"}}},
+    {"the same without one: CR and a forward move", PlainCaps, ColourMode::kAnsi16, {{25, 5, "a"}}},
+    {"back a few columns: backspaces", PlainCaps, ColourMode::kAnsi16, {{9, 40, "a"}, {10, 39, "b"}}},
     {"down a row and along it: a line feed and a forward move", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 40).Character = 'a';
-       s.At(10, 60).Character = 'b';
-     }},
-    {"down in the same column: a line feed", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 40).Character = 'a';
-       s.At(10, 41).Character = 'b';
-     }},
-    {"the next row's start: CR LF", PlainCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 40).Character = 'a';
-       s.At(10, 1).Character = 'b';
-     }},
+     {{9, 40, "a"}, {10, 60, "b"}}},
+    {"down in the same column: a line feed", PlainCaps, ColourMode::kAnsi16, {{9, 40, "a"}, {10, 41, "b"}}},
+    {"the next row's start: CR LF", PlainCaps, ColourMode::kAnsi16, {{9, 40, "a"}, {10, 1, "b"}}},
     {"blanks to the row's end: erase line in the colours in force", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 40, std::string(41, ' '), kPanel); }},
+     {{9, 40, std::string(41, ' ')}}},
     {"blanks inside a row: erase characters, with only the background changed", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 10, std::string(30, ' '), kUnits); }},
+     {{9, 10, std::string(30, ' '), kUnits}}},
     {"blanks with a change after them: a repeated blank, which leaves the cursor there", XtermCaps,
-     ColourMode::kAnsi16, [](Screen& s) { WriteAt(s, 9, 10, std::string(30, ' ') + "x", kUnits); }},
+     ColourMode::kAnsi16, {{9, 10, std::string(30, ' ') + "x", kUnits}}},
     {"an unchanged cell between two changes: written again", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) {
-       s.At(9, 10).Character = 'a';
-       s.At(9, 12).Character = 'b';
-     }},
-    {"a few blanks: cheaper written than erased", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 10, "   ", kPanel); }},
-    {"no bce: blanks are written", TmuxCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 71, std::string(10, ' '), kPanel); }},
+     {{9, 10, "a"}, {9, 12, "b"}}},
+    {"a few blanks: cheaper written than erased", XtermCaps, ColourMode::kAnsi16, {{9, 10, "   "}}},
+    {"no bce: blanks are written", TmuxCaps, ColourMode::kAnsi16, {{9, 71, std::string(10, ' ')}}},
     {"a run of one glyph: repeated where rep is declared", XtermCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 10, std::string(12, '='), kPanel); }},
+     {{9, 10, std::string(12, '=')}}},
     {"a run of box drawing: written out, as some terminals drop a repeat of anything but ASCII", XtermCaps,
-     ColourMode::kAnsi16, [](Screen& s) { WriteAt(s, 9, 10, std::string(4, '\xC4'), kPanel); }},
-    {"no rep: every glyph written", TmuxCaps, ColourMode::kAnsi16,
-     [](Screen& s) { WriteAt(s, 9, 10, "xxxxxx", kPanel); }},
+     ColourMode::kAnsi16, {{9, 10, std::string(4, '\xC4')}}},
+    {"no rep: every glyph written", TmuxCaps, ColourMode::kAnsi16, {{9, 10, "xxxxxx"}}},
     {"NO_COLOR: the selection in reverse video, the panel back in the default by a reset", XtermCaps,
-     ColourMode::kMonochrome,
-     [](Screen& s) {
-       WriteAt(s, 9, 10, "300", kSelected);
-       WriteAt(s, 9, 13, "mm", kUnits);
-     }},
+     ColourMode::kMonochrome, {{9, 10, "300", kSelected}, {9, 13, "mm", kUnits}}},
     {"NO_COLOR: a reverse-video blank is written, never erased", XtermCaps, ColourMode::kMonochrome,
-     [](Screen& s) { WriteAt(s, 9, 61, std::string(20, ' '), kSelected); }},
+     {{9, 61, std::string(20, ' '), kSelected}}},
     {"NO_COLOR without rep: the reverse-video blanks one by one", LinuxCaps, ColourMode::kMonochrome,
-     [](Screen& s) { WriteAt(s, 9, 71, std::string(10, ' '), kSelected); }},
+     {{9, 71, std::string(10, ' '), kSelected}}},
 };
 
 TEST(LeanFrameTest, EachChoiceTakesTheFewestBytes) {
@@ -207,7 +183,7 @@ TEST(LeanFrameTest, EachChoiceTakesTheFewestBytes) {
     Screen screen = Dots();
     // The cursor then stands in the bottom row, in a column terminals disagree on.
     rig.Send(screen);
-    c.Change(screen);
+    for (const Write& write : c.Writes) WriteAt(screen, write.Row, write.Column, write.Text, write.Colours);
     rig.SendFewest(screen);
     ExpectShows(rig.Terminal, screen, c.Mode);
   }
