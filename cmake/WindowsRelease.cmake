@@ -1,5 +1,7 @@
 # The Windows release: kalvor2-<version>-windows-x64.zip, made by CPack's ZIP generator, with
-# kalvor2.exe, lis.exe, the notes, the README and the licence at its top.
+# kalvor2.exe, lis.exe, the notes, the README, the contributor's guide and the licence at its
+# top, and in docs/ the pictures and documents the README links to, so that its links lead to
+# files in the zip.
 #
 # Its text files have Windows' line ends (CR LF: Notepad before Windows 10 shows a file of LF
 # line ends as one long line) and names that Windows opens: README.txt and LICENSE.txt. The
@@ -17,12 +19,21 @@ endfunction()
 kalvor_windows_text(${PROJECT_SOURCE_DIR}/note.txt note.txt)
 kalvor_windows_text(${PROJECT_SOURCE_DIR}/README.md README.txt)
 kalvor_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+kalvor_windows_text(${PROJECT_SOURCE_DIR}/CONTRIBUTING.md CONTRIBUTING.md)
+foreach(document physics real-terminals windows)
+  kalvor_windows_text(${PROJECT_SOURCE_DIR}/docs/${document}.md docs/${document}.md)
+endforeach()
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 file(COPY_FILE ${kalvor_windows_texts}/note.txt ${PROJECT_BINARY_DIR}/bin/note.txt ONLY_IF_DIFFERENT)
 
 install(TARGETS kalvor2 lis RUNTIME DESTINATION .)
 install(FILES ${kalvor_windows_texts}/note.txt ${kalvor_windows_texts}/README.txt ${kalvor_windows_texts}/LICENSE.txt
+              ${kalvor_windows_texts}/CONTRIBUTING.md
         DESTINATION .)
+install(FILES ${kalvor_windows_texts}/docs/physics.md ${kalvor_windows_texts}/docs/real-terminals.md
+              ${kalvor_windows_texts}/docs/windows.md
+              ${PROJECT_SOURCE_DIR}/docs/panel.svg ${PROJECT_SOURCE_DIR}/docs/panel-xterm.png
+        DESTINATION docs)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kalvor2)

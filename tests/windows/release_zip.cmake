@@ -1,6 +1,8 @@
-# Makes the release zip with CPack and checks it: exactly the five files at its top, the text
-# files those of the sources with Windows' CR LF line ends, and the program in it the sealed
-# program of the build, which then runs under wine.
+# Makes the release zip with CPack and checks it: exactly its files (the programs, the notes,
+# the README, the guide and the licence at its top; the README's pictures and documents in
+# docs/), the text files those of the sources with Windows' CR LF line ends, the pictures the
+# sources' own bytes, and the program in it the sealed program of the build, which then runs
+# under wine.
 #   cmake -DBUILD=<build tree> -DSOURCE=<source tree> -DZIP=<zip name> -DWINE_RUN=<wine_run.sh> -DPREFIX=<wine prefix>
 #         -P release_zip.cmake
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD}/CPackConfig.cmake
@@ -21,11 +23,14 @@ file(MAKE_DIRECTORY ${unpacked})
 file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${unpacked})
 file(GLOB_RECURSE entries RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT entries)
-set(wanted LICENSE.txt README.txt kalvor2.exe lis.exe note.txt)
+set(wanted CONTRIBUTING.md LICENSE.txt README.txt docs/panel-xterm.png docs/panel.svg docs/physics.md
+           docs/real-terminals.md docs/windows.md kalvor2.exe lis.exe note.txt)
 if(NOT entries STREQUAL wanted)
   message(FATAL_ERROR "the zip holds ${entries}, not ${wanted}")
 endif()
-foreach(text_and_source IN ITEMS "LICENSE.txt:LICENSE" "README.txt:README.md" "note.txt:note.txt")
+foreach(text_and_source IN ITEMS "LICENSE.txt:LICENSE" "README.txt:README.md" "note.txt:note.txt"
+                                 "CONTRIBUTING.md:CONTRIBUTING.md" "docs/physics.md:docs/physics.md"
+                                 "docs/real-terminals.md:docs/real-terminals.md" "docs/windows.md:docs/windows.md")
   string(REPLACE ":" ";" text_and_source "${text_and_source}")
   list(GET text_and_source 0 text)
   list(GET text_and_source 1 source)
@@ -37,6 +42,13 @@ foreach(text_and_source IN ITEMS "LICENSE.txt:LICENSE" "README.txt:README.md" "n
   file(SHA256 ${unpacked}/${text} packed)
   if(NOT packed STREQUAL expected)
     message(FATAL_ERROR "the zip's ${text} is not ${source} with CR LF line ends")
+  endif()
+endforeach()
+foreach(picture docs/panel.svg docs/panel-xterm.png)
+  file(SHA256 ${SOURCE}/${picture} expected)
+  file(SHA256 ${unpacked}/${picture} packed)
+  if(NOT packed STREQUAL expected)
+    message(FATAL_ERROR "the zip's ${picture} is not the source's")
   endif()
 endforeach()
 file(SHA256 ${unpacked}/kalvor2.exe packed)
