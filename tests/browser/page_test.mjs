@@ -1251,9 +1251,22 @@ describe(`the panel in ${KIND}: a new build`, () => {
       });
       assert.equal(await page.evaluate(async () => (await fetch('note.txt')).text()), before[1], 'the open page keeps its own build');
       await page.close();
-      page = await harness.newPage(browser);
-      await page.goto(own.address);
-      await page.waitForFunction(async () => (await caches.keys()).length === 1 && (await caches.keys())[0].endsWith('0'), { timeout: 10000, polling: 100 });
+      // The browser lets the old page's client go a moment after the page is closed, and a
+      // page opened before that is the old worker's client again, which keeps the new worker
+      // waiting for as long as it is open: so each look is from a page of its own, the one
+      // before it closed.
+      let replaced = false;
+      for (let look = 0; look < 10 && !replaced; ++look) {
+        page = await harness.newPage(browser);
+        await page.goto(own.address);
+        try {
+          await page.waitForFunction(async () => (await caches.keys()).length === 1 && (await caches.keys())[0].endsWith('0'), { timeout: 2000, polling: 100 });
+          replaced = true;
+        } catch {
+          await page.close();
+        }
+      }
+      assert.ok(replaced, "the new build's cache took the old one's place");
       assert.match(await page.evaluate(async () => (await fetch('note.txt')).text()), /UNA NUOVA VERSIONE\n$/);
       await page.close();
     } finally {
