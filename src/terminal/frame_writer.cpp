@@ -752,14 +752,10 @@ std::string FrameWriter::RenderNotice() {
   std::string out;
   if (caps_.HideCursor && cursorShown_ != CursorShown::kHidden) out += kHideCursor;
   out += coloursInForce_ == kDefaultColours ? kClearPlainScreen : kClearScreen;
-  const std::vector<std::string> lines = SmallWindowNotice(rows_, columns_);
-  const int shown = std::min(static_cast<int>(lines.size()), rows_);
-  const int top = std::max(0, (rows_ - shown) / 2);
   ByteString bytes(out);
-  for (int i = 0; i < shown; ++i) {
-    const std::string& line = lines[static_cast<std::size_t>(i)];
-    CursorPosition(bytes, top + i + 1, std::max(1, (columns_ - static_cast<int>(line.size())) / 2 + 1));
-    out += line;
+  for (const NoticeLine& line : PlaceSmallWindowNotice(rows_, columns_)) {
+    CursorPosition(bytes, line.Row, line.Column);
+    out += line.Text;
   }
   shown_.reset();
   coloursInForce_ = kDefaultColours;
