@@ -227,7 +227,6 @@ struct FrameWriter::PlannerScratch {
   std::array<std::int8_t, 256> Paper{};  // attributes whose erases look alike have the same
   // The states by frontier cell, the last for the end of the frame.
   std::vector<std::vector<PlannerEntry>> Buckets = std::vector<std::vector<PlannerEntry>>(kCells + 1);
-  std::array<std::uint64_t, (kCells + 64) / 64> Occupied{};
   // The length of the SGR from each state of the colours (unknown, defaults, an attribute)
   // to each attribute, plus one, once asked (0 until then), and the SGRs sent so far: a frame
   // asks for the lengths of many and sends a few, again and again. The table comes zeroed from
