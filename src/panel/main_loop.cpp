@@ -256,6 +256,15 @@ Outcome Program::DispatchKey(KeyEvent key) {
       UpdateResults(panel_);
     }
   };
+  // The first page recomputes after a move of the selection; on the second no figure depends
+  // on which input is selected, so only its message goes.
+  const auto selectionMoved = [&] {
+    if (onSecondPage) {
+      ClearSecondPageMessage(panel_);
+    } else {
+      UpdateResults(panel_);
+    }
+  };
 
   // What a command did, for the table to decide what follows.
   enum class Done { kActed, kNothingToDo, kEnd };
@@ -274,7 +283,7 @@ Outcome Program::DispatchKey(KeyEvent key) {
           if (design.Selection >= SelectionOf(kLastItem)) return Done::kNothingToDo;
           design.Selection += 1;
         }
-        recompute();
+        selectionMoved();
         break;
       case Command::kSelectUp:
         if (onSecondPage) {
@@ -283,7 +292,7 @@ Outcome Program::DispatchKey(KeyEvent key) {
           if (design.Selection <= SelectionOf(kFirstItem)) return Done::kNothingToDo;
           design.Selection -= 1;
         }
-        recompute();
+        selectionMoved();
         break;
       case Command::kRecompute: recompute(); break;
       case Command::kRecomputeOnDiameter:

@@ -243,6 +243,13 @@ void UpdateSecondPage(PanelState& panel) {
   ShowMessage(console, page);
 }
 
+void ClearSecondPageMessage(PanelState& panel) {
+  SecondPage& page = panel.Second;
+  if (page.Message.empty()) return;
+  page.Message.clear();
+  ShowMessage(panel.Console, page);
+}
+
 void DrawExtraFields(TextConsole& console, const SecondPage& page) {
   for (const second::InputRow& row : second::kInputRows) {
     if (ExtraShown(row.Shows, page.Inputs)) WriteInput(console, row, page.Inputs[row.Shows], colours::kNormal);

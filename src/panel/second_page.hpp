@@ -19,6 +19,9 @@ void RedrawSecondPage(PanelState& panel);
 // Recomputes the figures and writes them, the design's values, the warnings and the message.
 void UpdateSecondPage(PanelState& panel);
 
+// Clears the message: besides the fields, all that a move of the selection changes.
+void ClearSecondPageMessage(PanelState& panel);
+
 // The inputs at their fields and the highlight of the selected one, drawn before every key
 // is read while the page is shown.
 void DrawExtraFields(TextConsole& console, const SecondPage& page);

@@ -194,6 +194,30 @@ TEST(SecondPage, TheSelectionVisitsTheInputsTheTargetUses) {
   }
 }
 
+// A move of the selection redraws no figure, as none depends on it; what it leaves is the page
+// as a full redraw shows it (P twice), the message gone.
+TEST(SecondPage, AMoveOfTheSelectionLeavesThePageAsAFullRedrawWould) {
+  struct Case {
+    const char* reason;
+    std::optional<std::string_view> param;
+    std::optional<std::string_view> secondPage;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"down from the wire, no message", std::nullopt, std::nullopt, {kP, kDown}},
+      {"up from the target after a design found", std::nullopt, std::nullopt, Joined(kToTheTarget, std::vector{kEnter, kUp})},
+      {"down after no design, in the warning colours", kWideCapacitor, kTooWideABand,
+       Joined(kToTheTarget, std::vector{kEnter, kDown})},
+      {"down after the word on a file it could not take", kSmallCoil, std::string_view("1,40,1,1,0,0,1,10,3.5,3.8,1"),
+       {kP, kDown}},
+      {"onto a band's upper end", kCrowdedCoil, kThickWire, Joined(kToTheTarget, std::vector{kPlus, kDown, kDown})},
+  };
+  for (const Case& c : cases) {
+    const Screen moved = PanelRun(c.param, c.secondPage).Press(c.keys);
+    EXPECT_EQ(moved, PanelRun(c.param, c.secondPage).Press(Joined(c.keys, std::vector{kP, kP}))) << c.reason;
+  }
+}
+
 TEST(SecondPage, KeysWithoutACommandThereChangeNothing) {
   const Screen shown = ScreenAfterKeys({kP});
   // Enter away from the target, F and N (their marks are on the first page), a digit.
