@@ -46,13 +46,6 @@ std::optional<double> Inductance(const Geometry& coil) {
   return CurrentSheetInductance(coil.Diameter, coil.Length, coil.Turns);
 }
 
-// The coil's own capacitance as it acts at each frequency, from its figures.
-std::optional<OwnCapacitance> OwnCapacitanceOf(const CoilFigures& figures) {
-  const std::optional<double> inductance = BestInductance(figures);
-  if (!inductance || !figures.SelfCapacitance || !figures.SelfResonance) return std::nullopt;
-  return OwnCapacitance{*figures.SelfCapacitance, *figures.SelfResonance, *inductance};
-}
-
 // The resonance with a tuning capacitance and the stray one: nothing for a tuning
 // capacitance of zero or below, as on the panel.
 std::optional<double> Loaded(const std::optional<OwnCapacitance>& own, double tuning, double stray) {
@@ -70,6 +63,12 @@ std::optional<double> BestInductance(const CoilDesign& design, const CoilExtras&
   const std::optional<Geometry> coil = GeometryOf(design, extras);
   if (!coil) return std::nullopt;
   return Inductance(*coil);
+}
+
+std::optional<OwnCapacitance> OwnCapacitanceOf(const CoilFigures& figures) {
+  const std::optional<double> inductance = BestInductance(figures);
+  if (!inductance || !figures.SelfCapacitance || !figures.SelfResonance) return std::nullopt;
+  return OwnCapacitance{*figures.SelfCapacitance, *figures.SelfResonance, *inductance};
 }
 
 CoilFigures ComputeCoilFigures(const CoilDesign& design, const CoilExtras& extras) {
