@@ -85,7 +85,11 @@ CoilFigures ComputeCoilFigures(const CoilDesign& design, const CoilExtras& extra
     figures.TurnsOverlap = *coil->Wire > coil->Pitch * (1.0 + 1e-9);
   }
   figures.CurrentSheetInductance = CurrentSheetInductance(diameter, length, turns);
-  if (coil->Wire) figures.RoundWireInductance = RoundWireInductance(diameter, length, turns, *coil->Wire);
+  // The sheet just computed is the one the round-wire figure corrects.
+  if (coil->Wire && figures.CurrentSheetInductance) {
+    figures.RoundWireInductance =
+        RoundWireFromSheet(*figures.CurrentSheetInductance, diameter, length, turns, *coil->Wire);
+  }
   const std::optional<double> inductance = BestInductance(figures);
 
   figures.SelfCapacitance = KnightSelfCapacitance(diameter, length, coil->Pitch, permittivity);
