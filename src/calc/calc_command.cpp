@@ -467,7 +467,16 @@ class Rows {
     for (const Field field : fields) figures_ |= NeedsFigures(field);
   }
   std::size_t Count() const { return request_.Swept ? request_.Swept->Values.size() : 1; }
+  // A single design is asked for twice, for its fault before anything is written and to be
+  // written: it is computed (and solved for its target) once.
   CalcRow At(std::size_t index) {
+    if (request_.Swept) return Compute(index);
+    if (!single_) single_ = Compute(0);
+    return *single_;
+  }
+
+ private:
+  CalcRow Compute(std::size_t index) {
     SavedParams params = request_.Params;
     std::optional<float> inductance = request_.Inductance;
     physics::CoilExtras extras = request_.Extras;
@@ -504,7 +513,6 @@ class Rows {
     return ComputeRow(params, inductance, shape_, extras, figures_);
   }
 
- private:
   // Sets the free value of `params` to what meets the target, as the nearest single; false,
   // with the reason kept, when no design does.
   bool Solve(SavedParams& params, const physics::CoilExtras& extras) {
@@ -542,6 +550,7 @@ class Rows {
   float shapeDiameter_ = 0;
   ShapeConstants shape_;
   std::string problem_;
+  std::optional<CalcRow> single_;
 };
 
 // Writes every row; returns whether any of them faulted.

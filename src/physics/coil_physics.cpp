@@ -46,13 +46,6 @@ std::optional<double> Inductance(const Geometry& coil) {
   return CurrentSheetInductance(coil.Diameter, coil.Length, coil.Turns);
 }
 
-// The coil's own capacitance as it acts at each frequency, from its figures.
-std::optional<OwnCapacitance> OwnCapacitanceOf(const CoilFigures& figures) {
-  const std::optional<double> inductance = BestInductance(figures);
-  if (!inductance || !figures.SelfCapacitance || !figures.SelfResonance) return std::nullopt;
-  return OwnCapacitance{*figures.SelfCapacitance, *figures.SelfResonance, *inductance};
-}
-
 // The resonance with a tuning capacitance and the stray one: nothing for a tuning
 // capacitance of zero or below, as on the panel.
 std::optional<double> Loaded(const std::optional<OwnCapacitance>& own, double tuning, double stray) {
@@ -72,6 +65,12 @@ std::optional<double> BestInductance(const CoilDesign& design, const CoilExtras&
   return Inductance(*coil);
 }
 
+std::optional<OwnCapacitance> OwnCapacitanceOf(const CoilFigures& figures) {
+  const std::optional<double> inductance = BestInductance(figures);
+  if (!inductance || !figures.SelfCapacitance || !figures.SelfResonance) return std::nullopt;
+  return OwnCapacitance{*figures.SelfCapacitance, *figures.SelfResonance, *inductance};
+}
+
 CoilFigures ComputeCoilFigures(const CoilDesign& design, const CoilExtras& extras) {
   CoilFigures figures;
   const std::optional<Geometry> coil = GeometryOf(design, extras);
@@ -86,7 +85,11 @@ CoilFigures ComputeCoilFigures(const CoilDesign& design, const CoilExtras& extra
     figures.TurnsOverlap = *coil->Wire > coil->Pitch * (1.0 + 1e-9);
   }
   figures.CurrentSheetInductance = CurrentSheetInductance(diameter, length, turns);
-  if (coil->Wire) figures.RoundWireInductance = RoundWireInductance(diameter, length, turns, *coil->Wire);
+  // The sheet just computed is the one the round-wire figure corrects.
+  if (coil->Wire && figures.CurrentSheetInductance) {
+    figures.RoundWireInductance =
+        RoundWireFromSheet(*figures.CurrentSheetInductance, diameter, length, turns, *coil->Wire);
+  }
   const std::optional<double> inductance = BestInductance(figures);
 
   figures.SelfCapacitance = KnightSelfCapacitance(diameter, length, coil->Pitch, permittivity);

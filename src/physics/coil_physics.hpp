@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "physics/self_resonance.hpp"
+
 namespace kalvor::physics {
 
 inline constexpr double kCopperResistivity = 1.7241e-8;  // ohm m, annealed copper at 20 C
@@ -61,6 +63,10 @@ struct CoilFigures {
 std::optional<double> BestInductance(const CoilFigures& figures);
 // The same for a design, computing nothing else.
 std::optional<double> BestInductance(const CoilDesign& design, const CoilExtras& extras);
+
+// How the coil's own capacitance acts at each frequency, from its figures: nothing unless its
+// best inductance, self-capacitance and self-resonance are known.
+std::optional<OwnCapacitance> OwnCapacitanceOf(const CoilFigures& figures);
 
 // Every figure; those at a frequency at the design frequency, or at the top of the loaded
 // tuning range (its bottom without a minimum capacitance).

@@ -123,11 +123,10 @@ SolveResult SolveDesign(const SolveRequest& request) {
     result = SolveInductance(request, std::sqrt(lowest * highest));
     if (!result.Design) return result;
     const CoilFigures figures = ComputeCoilFigures(*result.Design, request.Extras);
-    const std::optional<double> inductance = BestInductance(figures);
-    if (!figures.SelfCapacitance || !figures.SelfResonance || !inductance) return result;
-    const OwnCapacitance own{*figures.SelfCapacitance, *figures.SelfResonance, *inductance};
-    const double nextLow = own.At(fMin);
-    const double nextHigh = own.At(fMax);
+    const std::optional<OwnCapacitance> own = OwnCapacitanceOf(figures);
+    if (!own) return result;
+    const double nextLow = own->At(fMin);
+    const double nextHigh = own->At(fMax);
     const bool settled = std::abs(nextLow - ownLow) <= 1e-9 * (nextLow + cMax + stray) &&
                          std::abs(nextHigh - ownHigh) <= 1e-9 * (nextHigh + cMin + stray);
     ownLow = nextLow;

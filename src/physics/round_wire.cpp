@@ -23,14 +23,19 @@ double KnightMutualCorrection(double turns) {
 }
 
 std::optional<double> RoundWireInductance(double meanDiameter, double length, double turns, double wireDiameter) {
-  if (!(wireDiameter > 0.0) || !(turns > 0.0)) return std::nullopt;
   const std::optional<double> sheet = CurrentSheetInductance(meanDiameter, length, turns);
   if (!sheet) return std::nullopt;
+  return RoundWireFromSheet(*sheet, meanDiameter, length, turns, wireDiameter);
+}
+
+std::optional<double> RoundWireFromSheet(double sheet, double meanDiameter, double length, double turns,
+                                         double wireDiameter) {
+  if (!(wireDiameter > 0.0) || !(turns > 0.0)) return std::nullopt;
   const double pitch = length / turns;
   // mu0 N (D/2) in uH with D in mm: 4 pi 1e-4 uH/mm x N x D/2.
   const double correction = 2.0 * std::numbers::pi * 1e-4 * turns * meanDiameter *
                             (RosaSelfCorrection(pitch, wireDiameter) + KnightMutualCorrection(turns));
-  const double inductance = *sheet - correction;
+  const double inductance = sheet - correction;
   if (!std::isfinite(inductance)) return std::nullopt;
   return inductance;
 }

@@ -21,5 +21,8 @@ double KnightMutualCorrection(double turns);
 // mu0 N (D/2) (k_s + k_m) (Rosa 1906, as above). Dimensions in mm. Nothing when a size
 // is not positive or the result is not finite.
 std::optional<double> RoundWireInductance(double meanDiameter, double length, double turns, double wireDiameter);
+// The same from `sheet`, the current-sheet inductance (uH) of the same coil already computed.
+std::optional<double> RoundWireFromSheet(double sheet, double meanDiameter, double length, double turns,
+                                         double wireDiameter);
 
 }  // namespace kalvor::physics
