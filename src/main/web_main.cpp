@@ -136,6 +136,14 @@ void CloseViewer() {
 // What the screen reader was last told, and the panel it was told of.
 std::string announcement;
 std::optional<PanelFacts> toldFacts;
+// The panel's facts after the last step, computed once for the two texts that tell of them
+// (what changed, and the whole panel); every step that can change the panel announces itself,
+// which forgets them.
+std::optional<PanelFacts> stepFacts;
+const PanelFacts& StepFacts() {
+  if (!stepFacts) stepFacts = FactsOf(page->program.Panel());
+  return *stepFacts;
+}
 std::uint32_t toldWrites = 0;
 
 // The viewer's page as text, one row a line, the frame and block characters left out.
@@ -174,14 +182,17 @@ std::string Announcement() {
     case WebSession::State::kWaiting: break;
   }
   if (page->program.FailureReport()) return *page->program.FailureReport() + ". Un tasto termina.";
-  const PanelFacts facts = FactsOf(page->program.Panel());
+  const PanelFacts& facts = StepFacts();
   std::string said = SpokenChange(toldFacts.value_or(facts), facts);
   toldFacts = facts;
   return said;
 }
 
 // Tells the screen reader what the step of the program just taken came to.
-void Announce() { announcement = Announcement(); }
+void Announce() {
+  stepFacts.reset();
+  announcement = Announcement();
+}
 
 }  // namespace
 
@@ -290,7 +301,7 @@ KALVOR_EXPORT(kalvor_screen_text) const char* ScreenText() {
   if (ViewerShown()) {
     text = ViewerText();
   } else if (page && page->session.CurrentState() != WebSession::State::kEnded && !page->program.FailureReport()) {
-    for (const std::string& line : SpokenResults(FactsOf(page->program.Panel()))) {
+    for (const std::string& line : SpokenResults(StepFacts())) {
       if (!text.empty()) text += '\n';
       text += line;
     }
